@@ -1,0 +1,13 @@
+// Placeholder until the engine behind this command is built.
+#include <cstdio>
+
+#include "commands.h"
+
+namespace cli {
+
+int RunZoom(std::span<const std::string_view>) {
+    std::fprintf(stderr, "vscale zoom: not available in this build yet\n");
+    return kExitFailure;
+}
+
+}  // namespace cli

@@ -1,0 +1,24 @@
+// The system bitmap loader: BMP files into new DIB sections.
+#pragma once
+
+#include <string>
+
+#include "platform/gdi.h"
+
+namespace platform {
+
+inline constexpr UINT IMAGE_BITMAP = 0;
+inline constexpr UINT LR_DEFAULTSIZE = 0x0040;
+inline constexpr UINT LR_LOADFROMFILE = 0x0010;
+inline constexpr UINT LR_CREATEDIBSECTION = 0x2000;
+
+// Reads the BMP file at `name` (a UTF-8 path) into a new DIB section at the
+// file's own size and returns its handle, or 0 when the file is missing, is
+// not a bitmap that can be read, or claims more than it holds. Only
+// IMAGE_BITMAP with LR_LOADFROMFILE is supported; desired sizes other than 0
+// are refused. The module handle is ignored. The section's depth is the
+// loader's choice; its pixels are the file's colours.
+HBITMAP LoadImageA(void* hInst, const std::string& name, UINT type, int cx,
+                   int cy, UINT fuLoad);
+
+}  // namespace platform

@@ -1,0 +1,82 @@
+// The picture decoder: BMP, JPEG, GIF, PNG, ICO, CUR (and WMF where the
+// build has it) into a picture object, as the platform's OLE pictures are.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/gdi.h"
+
+namespace platform {
+
+// PICTYPE values of OLE picture objects.
+enum class PictureType : int {
+    None = 0,
+    Bitmap = 1,
+    Metafile = 2,
+    Icon = 3,
+    EnhMetafile = 4,
+};
+
+// Why a picture could not be decoded.
+enum class DecodeError {
+    None,
+    CannotOpen,      // missing, unreadable, or not a regular file
+    UnknownFormat,   // no decoder recognises the bytes
+    Corrupt,         // a decoder recognised the format and the data is bad
+    Truncated,       // the data ends before the picture does
+    TooLarge,        // over 65,535 pixels a side or 2^28 pixels in all
+    Unsupported,     // a recognised variant that is not read
+    OutOfMemory,
+};
+std::string_view DecodeErrorText(DecodeError e);
+
+// An OLE-like picture object. It owns its bitmap: the handle stays valid
+// while the object lives and is released with it.
+class Picture {
+public:
+    virtual ~Picture() = default;
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+
+    PictureType Type() const { return type_; }
+    // The bitmap for Type() == Bitmap; for icons and cursors the colour
+    // image (32-bit, alpha in byte 3); 0 for a metafile.
+    HBITMAP Handle() const { return handle_; }
+    // Natural size in pixels.
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+    // Draws the picture with its top-left corner at (x, y) into a context,
+    // at its natural size: a bitmap is copied, an icon or cursor is blended
+    // over what the context holds by its alpha, a metafile is played.
+    virtual bool Render(HDC hdc, int x, int y) const;
+
+protected:
+    Picture(PictureType type, HBITMAP handle, int width, int height)
+        : type_(type), handle_(handle), width_(width), height_(height) {}
+
+    PictureType type_;
+    HBITMAP handle_;
+    int width_;
+    int height_;
+};
+
+struct DecodeResult {
+    std::unique_ptr<Picture> picture;  // null exactly when error != None
+    DecodeError error = DecodeError::None;
+    std::string detail;                // plain words for a person, may be empty
+};
+
+// Reads a picture file (UTF-8 path) by its content, not its name.
+DecodeResult LoadPicture(const std::string& path);
+// The same from bytes in memory (fuzzing, tests).
+DecodeResult LoadPictureFromMemory(const std::uint8_t* data, std::size_t size);
+
+// Limits on decoded pictures.
+inline constexpr std::int64_t kMaxPictureSide = 65535;
+inline constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 28;
+
+}  // namespace platform

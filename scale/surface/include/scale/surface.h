@@ -1,0 +1,93 @@
+// ClsDIB: the in-memory picture of the scaler. One DIB section selected into
+// a memory device context of its own, so the same pixels can be walked in
+// memory (DataPtr) and drawn with the platform calls (hDC).
+//
+// Pixel layout: rows bottom-up (the first WidthBytes bytes at DataPtr are the
+// bottom line of the picture), each row WidthBytes bytes, a multiple of 4,
+// padding after the pixels; 24-bit pixels are blue, green, red.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/gdi.h"
+
+namespace scale {
+
+// Bytes per row for a width and bit count: rows are padded to 4 bytes.
+// 0 for a width <= 0 or a bit count other than 1, 4, 8, 16, 24, 32.
+std::int32_t CalcWidthBytes(std::int32_t Width, std::int32_t bits);
+
+class ClsDIB {
+public:
+    // Stands for the surface's own width or height in PutTo and PutToEx.
+    static constexpr std::int32_t kOwnSize = INT32_MIN;
+
+    ClsDIB();
+    ~ClsDIB();
+    ClsDIB(const ClsDIB&) = delete;
+    ClsDIB& operator=(const ClsDIB&) = delete;
+
+    platform::HDC hDC() const { return hDC_; }
+    std::int32_t DataSize() const;
+    std::int32_t Width() const;
+    std::int32_t Height() const;
+    std::int32_t WidthBytes() const { return WidthBytes_; }
+    std::int32_t ColorBit() const;
+    std::uint8_t* DataPtr() const { return DataPtr_; }
+    // The information block handed to every platform call that takes one.
+    const platform::BITMAPINFO* BmpInfo() const;
+
+    // Gives the surface a new bitmap. False, and the surface unchanged, for a
+    // size that is not positive, a bit count other than 1, 4, 8, 16, 24, 32,
+    // or a row stride or DataSize that does not fit in 31 bits. False, and
+    // the surface empty, when the bitmap section cannot be made.
+    bool Create(std::int32_t Width, std::int32_t Height, std::int32_t CBit = 32,
+                bool ClsMap = true);
+    void Free();
+    // Sets every byte of the pixel memory, padding included, to 0.
+    void Cls();
+
+    // Draws unscaled with SetDIBitsToDevice; true when the call drew.
+    bool PutTo(platform::HDC hDestDC, std::int32_t X = 0, std::int32_t Y = 0,
+               std::int32_t nWidth = kOwnSize, std::int32_t nHeight = kOwnSize,
+               std::int32_t xSrc = 0, std::int32_t ySrc = 0) const;
+    // Draws stretched with StretchDIBits by the destination's stretch mode.
+    bool PutToEx(platform::HDC hDestDC, std::int32_t X = 0, std::int32_t Y = 0,
+                 std::int32_t nWidth = kOwnSize,
+                 std::int32_t nHeight = kOwnSize, std::int32_t xSrc = 0,
+                 std::int32_t ySrc = 0, std::int32_t nSrcWidth = kOwnSize,
+                 std::int32_t nSrcHeight = kOwnSize,
+                 std::uint32_t dwRop = platform::SRCCOPY) const;
+
+    // Writes the surface as an uncompressed BMP file (UTF-8 path), byte for
+    // byte from its header and pixel memory. The file is written beside the
+    // target and renamed over it, so a failure leaves an old file untouched.
+    bool SaveBMP(const std::string& FileName) const;
+
+private:
+    // DIB_PAL_COLORS at 8 bits or fewer, DIB_RGB_COLORS above.
+    platform::UINT ColorUsage() const;
+    // Whether FileName can be opened for writing, without emptying it.
+    static bool CanWrite(const std::string& FileName);
+
+    platform::HDC hDC_{};
+    struct {
+        platform::BITMAPINFOHEADER bmiHeader;
+        platform::RGBQUAD bmiColors[256];
+    } BmpInfo_{};
+    platform::HBITMAP hBmp_{};
+    std::uint8_t* DataPtr_ = nullptr;
+    std::int32_t WidthBytes_ = 0;
+    platform::HBITMAP hOldBmp_{};
+};
+
+// Reads a picture file into a surface: the system bitmap loader first, then
+// the picture decoder; the bitmap is copied in with one halftone stretch.
+// makeNew: give the surface a new bitmap of the picture's size at `bitDepth`
+// (16, 24 or 32); treated as true for an empty surface. False when no
+// reader gives a bitmap or the surface cannot be made.
+bool LoadDIB(ClsDIB& surface, const std::string& path, bool makeNew = true,
+             std::int32_t bitDepth = 24);
+
+}  // namespace scale
