@@ -1,13 +1,70 @@
-// Placeholder until the surface layer is built.
+// vscale convert INPUT OUTPUT.bmp: a picture file into a 24-bit BMP, read and
+// written exactly as the scaler's open and save commands do.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "commands.h"
+#include "scale/surface.h"
 
 namespace cli {
 
-int RunConvert(std::span<const std::string_view>) {
-    std::fprintf(stderr, "vscale convert: not available in this build yet\n");
+namespace {
+
+constexpr char kUsage[] = "usage: vscale convert INPUT OUTPUT.bmp\n";
+
+// The window's own texts for the two failures, followed by the cause.
+constexpr char kBadPicture[] = "错误的图像文件";
+constexpr char kSaveFailed[] = "保存失败";
+
+void PrintHelp() {
+    std::fputs(kUsage, stdout);
+    std::fputs("\nReads INPUT (BMP, JPEG, GIF or PNG) as the scaler opens a picture and saves\n"
+               "it as an uncompressed 24-bit BMP. An existing OUTPUT is replaced only once\n"
+               "the new file is complete.\n",
+               stdout);
+}
+
+int Fail(const char* situation, const std::string& cause) {
+    std::fprintf(stderr, "%s: %s\n", situation, cause.c_str());
     return kExitFailure;
+}
+
+}  // namespace
+
+int RunConvert(std::span<const std::string_view> args) {
+    std::vector<std::string> paths;
+    bool optionsEnded = false;
+    for (std::string_view arg : args) {
+        if (!optionsEnded && (arg == "--help" || arg == "-h")) {
+            PrintHelp();
+            return kExitOk;
+        }
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+            std::fprintf(stderr, "vscale convert: unknown option '%.*s'\n%s", int(arg.size()),
+                         arg.data(), kUsage);
+            return kExitUsage;
+        }
+        paths.emplace_back(arg);
+    }
+    if (paths.size() != 2) {
+        std::fputs(kUsage, stderr);
+        return kExitUsage;
+    }
+    const std::string& input = paths[0];
+    const std::string& output = paths[1];
+
+    scale::ClsDIB picture;
+    std::string why;
+    if (!scale::LoadDIB(picture, input, true, 24, &why)) {
+        return Fail(kBadPicture, input + ": " + why);
+    }
+    if (!picture.SaveBMP(output, &why)) return Fail(kSaveFailed, why);
+    return kExitOk;
 }
 
 }  // namespace cli

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/gdi.h"
@@ -62,17 +63,27 @@ public:
 
     // Writes the surface as an uncompressed BMP file (UTF-8 path), byte for
     // byte from its header and pixel memory. The file is written beside the
-    // target and renamed over it, so a failure leaves an old file untouched.
-    bool SaveBMP(const std::string& FileName) const;
+    // target and renamed over it, so a failure leaves an old file untouched
+    // and no partial file behind. On false, `why` (when given) receives the
+    // cause in plain words.
+    bool SaveBMP(const std::string& FileName, std::string* why = nullptr) const;
+
+    // DIB_PAL_COLORS at 8 bits or fewer, DIB_RGB_COLORS above: the value given
+    // with BmpInfo to every platform call that takes a colour usage.
+    platform::UINT ColorUsage() const;
 
 private:
-    // DIB_PAL_COLORS at 8 bits or fewer, DIB_RGB_COLORS above.
-    platform::UINT ColorUsage() const;
-    // Whether FileName can be opened for writing, without emptying it.
-    static bool CanWrite(const std::string& FileName);
+    // Whether FileName can be written the way SaveBMP writes it, without
+    // creating or emptying anything: an existing regular file that opens for
+    // writing, or an absent name; either way in a folder that can take the
+    // temporary file.
+    static bool CanWrite(const std::string& FileName, std::string* why);
+    // Every field and header value back to 0; releases nothing.
+    void BecomeEmpty();
 
     platform::HDC hDC_{};
-    struct {
+    // BITMAPINFO with room for a full colour table; the table stays zero.
+    struct BmpInfoBlock {
         platform::BITMAPINFOHEADER bmiHeader;
         platform::RGBQUAD bmiColors[256];
     } BmpInfo_{};
@@ -85,9 +96,17 @@ private:
 // Reads a picture file into a surface: the system bitmap loader first, then
 // the picture decoder; the bitmap is copied in with one halftone stretch.
 // makeNew: give the surface a new bitmap of the picture's size at `bitDepth`
-// (16, 24 or 32); treated as true for an empty surface. False when no
-// reader gives a bitmap or the surface cannot be made.
+// (16, 24 or 32); treated as true for an empty surface. makeNew false keeps
+// the surface's bitmap and stretches the picture over all of it. False when
+// no reader gives a bitmap, the surface cannot be made or the copy fails; a
+// surface whose new bitmap could not be made or filled is left empty. On
+// false, `why` (when given) receives the cause in plain words.
 bool LoadDIB(ClsDIB& surface, const std::string& path, bool makeNew = true,
-             std::int32_t bitDepth = 24);
+             std::int32_t bitDepth = 24, std::string* why = nullptr);
+// The same for a caller without a surface: a null `surface` first receives a
+// new empty one, which it keeps whatever the result.
+bool LoadDIB(std::unique_ptr<ClsDIB>& surface, const std::string& path,
+             bool makeNew = true, std::int32_t bitDepth = 24,
+             std::string* why = nullptr);
 
 }  // namespace scale

@@ -1,0 +1,132 @@
+// Reading a picture file into a surface.
+//
+// Two readers in turn: the system bitmap loader (BMP files straight into a
+// bitmap section), then the general picture decoder (JPEG, GIF, PNG and
+// more). Whichever gives a bitmap, it reaches the surface in one halftone
+// stretch, which at equal sizes only converts the pixel format.
+#include "platform/bitmap_file.h"
+#include "platform/picture.h"
+#include "scale/surface.h"
+
+namespace scale {
+
+namespace {
+
+void SetWhy(std::string* why, std::string text) {
+    if (why != nullptr) *why = std::move(text);
+}
+
+bool IsLoadableDepth(std::int32_t bits) { return bits == 16 || bits == 24 || bits == 32; }
+
+// The bitmap that a file gave, with whoever owns it: a bitmap of the system
+// loader is ours to delete; a decoded one lives and dies with its picture.
+class LoadedBitmap {
+public:
+    LoadedBitmap() = default;
+    LoadedBitmap(const LoadedBitmap&) = delete;
+    LoadedBitmap& operator=(const LoadedBitmap&) = delete;
+    ~LoadedBitmap() {
+        if (picture_ == nullptr && handle_ != platform::kNullBitmap) platform::DeleteObject(handle_);
+    }
+
+    // Tries both readers; false, with the decoder's reason, when neither
+    // gives a bitmap.
+    bool Read(const std::string& path, std::string* why) {
+        handle_ = platform::LoadImageA(nullptr, path, platform::IMAGE_BITMAP, 0, 0,
+                                       platform::LR_LOADFROMFILE | platform::LR_CREATEDIBSECTION |
+                                           platform::LR_DEFAULTSIZE);
+        if (handle_ != platform::kNullBitmap) return true;
+
+        platform::DecodeResult decoded = platform::LoadPicture(path);
+        if (decoded.picture == nullptr) {
+            std::string reason(platform::DecodeErrorText(decoded.error));
+            if (!decoded.detail.empty()) reason += ": " + decoded.detail;
+            SetWhy(why, std::move(reason));
+            return false;
+        }
+        if (decoded.picture->Type() != platform::PictureType::Bitmap) {
+            // Icons, cursors and metafiles are not loaded; the picture goes now.
+            SetWhy(why, "the file holds an icon, cursor or metafile, not a bitmap picture");
+            return false;
+        }
+        picture_ = std::move(decoded.picture);
+        handle_ = picture_->Handle();
+        return true;
+    }
+
+    platform::HBITMAP handle() const { return handle_; }
+
+private:
+    std::unique_ptr<platform::Picture> picture_;
+    platform::HBITMAP handle_ = platform::kNullBitmap;
+};
+
+// A memory context made to hold the loaded bitmap as the copy's source.
+class SourceContext {
+public:
+    SourceContext() : dc_(platform::CreateCompatibleDC(platform::kNullDC)) {}
+    SourceContext(const SourceContext&) = delete;
+    SourceContext& operator=(const SourceContext&) = delete;
+    ~SourceContext() {
+        if (dc_ != platform::kNullDC) platform::DeleteDC(dc_);
+    }
+    platform::HDC dc() const { return dc_; }
+
+private:
+    platform::HDC dc_;
+};
+
+}  // namespace
+
+bool LoadDIB(ClsDIB& surface, const std::string& path, bool makeNew, std::int32_t bitDepth,
+             std::string* why) {
+    if (surface.hDC() == platform::kNullDC) makeNew = true;
+    if (makeNew && !IsLoadableDepth(bitDepth)) {
+        SetWhy(why, "a new picture can only be made at 16, 24 or 32 bits a pixel");
+        return false;
+    }
+
+    LoadedBitmap bitmap;
+    if (!bitmap.Read(path, why)) return false;
+
+    SourceContext source;
+    if (source.dc() == platform::kNullDC) {
+        SetWhy(why, "no drawing context could be made for the copy");
+        return false;
+    }
+
+    platform::BITMAP record{};
+    platform::GetObjectA(bitmap.handle(), sizeof record, &record);
+
+    if (makeNew && !surface.Create(record.bmWidth, record.bmHeight, bitDepth, false)) {
+        SetWhy(why, "no picture of " + std::to_string(record.bmWidth) + " x " +
+                        std::to_string(record.bmHeight) + " pixels could be made");
+        return false;
+    }
+
+    const platform::HGDIOBJ previous = platform::SelectObject(source.dc(), bitmap.handle());
+    bool copied = false;
+    if (previous != platform::kNullBitmap) {
+        platform::SetStretchBltMode(surface.hDC(), platform::HALFTONE);
+        copied = platform::StretchBlt(surface.hDC(), 0, 0, surface.Width(), surface.Height(),
+                                      source.dc(), 0, 0, record.bmWidth, record.bmHeight,
+                                      platform::SRCCOPY) != platform::FALSE;
+        platform::SelectObject(source.dc(), previous);
+    }
+    if (!copied) {
+        // A new bitmap that never received the picture is not kept as if it
+        // held it; an existing one keeps what the copy left.
+        if (makeNew) surface.Free();
+        SetWhy(why, "the picture could not be copied into the surface");
+        return false;
+    }
+    return true;
+}
+
+bool LoadDIB(std::unique_ptr<ClsDIB>& surface, const std::string& path, bool makeNew,
+             std::int32_t bitDepth, std::string* why) {
+    if (surface == nullptr) surface = std::make_unique<ClsDIB>();
+    return LoadDIB(*surface, path, makeNew, bitDepth, why);
+}
+
+}  // namespace scale
