@@ -1,0 +1,93 @@
+// Method 2, bilinear interpolation in integers.
+//
+// Destination column k lies at SrcMaxX * k / DstMaxX: source column
+// q = floor of that, with the remainder rx (0 <= rx < DstMaxX) as the weight
+// of column q + 1 and DstMaxX - rx as the weight of column q; rows likewise
+// with sy, ry and DstMaxY. Each channel is interpolated down the two source
+// rows first, dividing with truncation, then across the two columns, again
+// truncating; the results are weighted means and stay within 0 .. 255.
+//
+// Edges: the first destination column is source column 0 exactly. The last
+// destination column takes the right-hand column of the last pair, column
+// ColQ(DstMaxX - 1) + 1, which is SrcMaxX unless the picture shrinks (10 -> 4
+// columns ends on column 7). The last row is row SrcMaxY with weight 0 on the
+// row after it, so that row is never read. A source one pixel wide has no
+// right-hand column: the single column stands in for it.
+#include "scale/resample_kernels.h"
+
+namespace scale {
+
+BilinearMethod::BilinearMethod(const ScaleFrame& frame)
+    : frame_(frame), ColQ_(std::size_t(frame.DstMaxX)), ColR_(std::size_t(frame.DstMaxX)) {
+    for (std::int32_t k = 0; k < frame.DstMaxX; ++k) {
+        const std::int64_t t = std::int64_t{frame.SrcMaxX} * k;
+        ColQ_[k] = std::int32_t(t / frame.DstMaxX);
+        ColR_[k] = std::int32_t(t % frame.DstMaxX);
+    }
+}
+
+void BilinearMethod::FillRows(std::int32_t y0, std::int32_t y1) const {
+    const ScaleFrame& f = frame_;
+    const std::uint64_t den_y = std::uint64_t(f.DstMaxY);
+    const std::uint64_t den_x = std::uint64_t(f.DstMaxX);
+    // Bytes from a column to its right-hand neighbour.
+    const std::ptrdiff_t next = f.SrcMaxX > 0 ? 3 : 0;
+
+    std::uint8_t* DstPtr = f.DstData + std::ptrdiff_t{y0} * f.DstWidthBytes;
+    for (std::int32_t i = y0; i < y1; ++i) {
+        const std::int64_t t = std::int64_t{f.SrcMaxY} * i;
+        const std::int64_t sy = t / f.DstMaxY;
+        const std::uint64_t ry = std::uint64_t(t % f.DstMaxY);
+        const std::uint64_t ry0 = den_y - ry;
+
+        const std::uint8_t* RowPtr0 = f.SrcData + sy * f.SrcWidthBytes;
+        const std::uint8_t* RowPtr1 = sy < f.SrcMaxY ? RowPtr0 + f.SrcWidthBytes : RowPtr0;
+        auto vert = [&](std::ptrdiff_t b) {
+            return std::uint32_t((RowPtr1[b] * ry + RowPtr0[b] * ry0) / den_y);
+        };
+
+        // ColPair[0] is the column under the cursors, ColPair[1] the next.
+        std::uint32_t ColPair[2][3];
+        for (int c = 0; c < 3; ++c) {
+            ColPair[0][c] = vert(c);
+            ColPair[1][c] = vert(next + c);
+            DstPtr[c] = std::uint8_t(ColPair[0][c]);
+        }
+        DstPtr += 3;
+
+        std::int32_t column = 0;
+        for (std::int32_t k = 1; k < f.DstMaxX; ++k) {
+            const std::int32_t q = ColQ_[k];
+            if (q == column + 1) {
+                RowPtr0 += 3;
+                RowPtr1 += 3;
+                for (int c = 0; c < 3; ++c) {
+                    ColPair[0][c] = ColPair[1][c];
+                    ColPair[1][c] = vert(3 + c);
+                }
+                column = q;
+            } else if (q != column) {
+                RowPtr0 += 3 * std::ptrdiff_t{q - column};
+                RowPtr1 += 3 * std::ptrdiff_t{q - column};
+                for (int c = 0; c < 3; ++c) {
+                    ColPair[0][c] = vert(c);
+                    ColPair[1][c] = vert(3 + c);
+                }
+                column = q;
+            }
+            const std::uint64_t rx = std::uint64_t(ColR_[k]);
+            const std::uint64_t rx0 = den_x - rx;
+            for (int c = 0; c < 3; ++c) {
+                DstPtr[c] = std::uint8_t((ColPair[1][c] * rx + ColPair[0][c] * rx0) / den_x);
+            }
+            DstPtr += 3;
+        }
+
+        for (int c = 0; c < 3; ++c) {
+            DstPtr[c] = std::uint8_t(ColPair[1][c]);
+        }
+        DstPtr += 3 + f.DstPad;
+    }
+}
+
+}  // namespace scale

@@ -1,0 +1,142 @@
+// Method 3, cubic convolution over a 4 x 4 neighbourhood (kernel parameter
+// -1), applied down the columns first and then across them.
+//
+// Positions: q = (SrcMaxX * k) / DstMaxX in double precision from an exact
+// integer product; the sample is s = floor(q), the fraction t = float(q) - s.
+// Samples s - 1, s, s + 1, s + 2 weigh Outer(1 + t), Inner(t), Inner(1 - t),
+// Outer(2 - t), each stored as a float; rows likewise. Outside the picture
+// the neighbourhood is clamped: the edge sample is counted again with the
+// weight of the missing one.
+//
+// Sums: each of the four columns gives, per channel, the float
+// ((b1 w1 + b0 w0) + b2 w2) + b3 w3 in double precision over its four rows;
+// the pixel is ((S1 W1 + W0 S0) + S2 W2) + S3 W3 in double precision,
+// rounded to nearest with halves to even and clamped to 0 .. 255.
+//
+// Within one destination row the row weights are fixed, so a column sum
+// depends only on its source column: a repeated source position reuses all
+// twelve sums, and a step to the next source column shifts them and
+// computes three.
+#include <algorithm>
+#include <cmath>
+
+#include "scale/resample_kernels.h"
+
+namespace scale {
+namespace {
+
+// The sample and fraction of one axis position; n = SrcMax * index, d = DstMax.
+struct Position {
+    std::int32_t s;
+    float t;
+};
+
+Position PositionOf(std::int64_t n, std::int32_t d, std::int32_t src_max) {
+    const double q = double(n) / double(d);
+    // Never past the last sample, even where a product beyond 2^53 rounds.
+    const std::int32_t s = std::min(std::int32_t(q), src_max);
+    return {s, float(double(float(q)) - double(s))};
+}
+
+void Weights(float t, float w[4]) {
+    const double x = t;
+    w[0] = float(CubicMethod::Outer(1.0 + x));
+    w[1] = float(CubicMethod::Inner(x));
+    w[2] = float(CubicMethod::Inner(1.0 - x));
+    w[3] = float(CubicMethod::Outer(2.0 - x));
+}
+
+}  // namespace
+
+double CubicMethod::Outer(double x) {
+    return ((4.0 - 8.0 * x) + 5.0 * (x * x)) - (x * x) * x;
+}
+
+double CubicMethod::Inner(double x) {
+    return (1.0 - (x * x + x * x)) + x * (x * x);
+}
+
+double RoundHalfEven(double v) {
+    // In [2^52, 2^53) doubles are the integers, so the addition rounds v to
+    // an integer by the default mode, ties to even (1.5 * 2^52 is even).
+    constexpr double kShift = 6755399441055744.0;
+    return (v + kShift) - kShift;
+}
+
+CubicMethod::CubicMethod(const ScaleFrame& frame)
+    : frame_(frame), Cols_(std::size_t(frame.DstMaxX) + 1) {
+    for (std::int32_t k = 0; k <= frame.DstMaxX; ++k) {
+        const Position p = PositionOf(std::int64_t{frame.SrcMaxX} * k, frame.DstMaxX,
+                                      frame.SrcMaxX);
+        ColumnTaps& col = Cols_[k];
+        col.ColX = p.s;
+        col.ColByte = 3 * std::ptrdiff_t{p.s};
+        col.Offset[0] = p.s > 0 ? -3 : 0;
+        col.Offset[1] = 0;
+        col.Offset[2] = p.s + 1 <= frame.SrcMaxX ? 3 : 0;
+        col.Offset[3] = p.s + 2 <= frame.SrcMaxX ? col.Offset[2] + 3 : col.Offset[2];
+        Weights(p.t, col.ColW);
+    }
+}
+
+void CubicMethod::FillRows(std::int32_t y0, std::int32_t y1) const {
+    const ScaleFrame& f = frame_;
+    std::uint8_t* DstPtr = f.DstData + std::ptrdiff_t{y0} * f.DstWidthBytes;
+    for (std::int32_t i = y0; i < y1; ++i) {
+        const Position p = PositionOf(std::int64_t{f.SrcMaxY} * i, f.DstMaxY, f.SrcMaxY);
+        float RowW[4];
+        Weights(p.t, RowW);
+        const double rw[4] = {RowW[0], RowW[1], RowW[2], RowW[3]};
+
+        const std::int32_t r = p.s;
+        const std::ptrdiff_t stride = f.SrcWidthBytes;
+        const std::uint8_t* RowPtr1 = f.SrcData + r * stride;
+        const std::uint8_t* RowPtr0 = r > 0 ? RowPtr1 - stride : RowPtr1;
+        const std::uint8_t* RowPtr2 = r < f.SrcMaxY ? RowPtr1 + stride : RowPtr1;
+        const std::uint8_t* RowPtr3 = r + 1 < f.SrcMaxY ? RowPtr2 + stride : RowPtr2;
+
+        // The vertical sum of one channel of the column at byte offset b.
+        auto column_sum = [&](std::ptrdiff_t b) {
+            return float(((double(RowPtr1[b]) * rw[1] + double(RowPtr0[b]) * rw[0]) +
+                          double(RowPtr2[b]) * rw[2]) +
+                         double(RowPtr3[b]) * rw[3]);
+        };
+
+        float ColSum[3][4];
+        std::int32_t cache_col = -10;  // no source column cached yet
+        for (std::int32_t k = 0; k <= f.DstMaxX; ++k) {
+            const ColumnTaps& col = Cols_[k];
+            if (col.ColX == cache_col + 1) {
+                const std::ptrdiff_t b = col.ColByte + col.Offset[3];
+                for (int c = 0; c < 3; ++c) {
+                    ColSum[c][0] = ColSum[c][1];
+                    ColSum[c][1] = ColSum[c][2];
+                    ColSum[c][2] = ColSum[c][3];
+                    ColSum[c][3] = column_sum(b + c);
+                }
+                cache_col = col.ColX;
+            } else if (col.ColX != cache_col) {
+                for (int j = 0; j < 4; ++j) {
+                    const std::ptrdiff_t b = col.ColByte + col.Offset[j];
+                    for (int c = 0; c < 3; ++c) {
+                        ColSum[c][j] = column_sum(b + c);
+                    }
+                }
+                cache_col = col.ColX;
+            }
+            const double cw[4] = {col.ColW[0], col.ColW[1], col.ColW[2], col.ColW[3]};
+            for (int c = 0; c < 3; ++c) {
+                const double s0 = ColSum[c][0], s1 = ColSum[c][1];
+                const double s2 = ColSum[c][2], s3 = ColSum[c][3];
+                const double v = ((s1 * cw[1] + cw[0] * s0) + s2 * cw[2]) + s3 * cw[3];
+                // Clamping first keeps the rounding trick in its range.
+                const double rounded = RoundHalfEven(std::clamp(v, -1.0, 256.0));
+                DstPtr[c] = std::uint8_t(std::clamp(rounded, 0.0, 255.0));
+            }
+            DstPtr += 3;
+        }
+        DstPtr += f.DstPad;
+    }
+}
+
+}  // namespace scale

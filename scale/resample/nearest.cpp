@@ -1,0 +1,53 @@
+// Method 0, nearest neighbour.
+//
+// Destination column k copies source column floor(SrcMaxX * k / DstMaxX)
+// and row i source row floor(SrcMaxY * i / DstMaxY): the source pixel at or
+// before the exact position, so the last source column and row are taken
+// only where the position reaches them. Pure copies, no arithmetic on pixel
+// values. A destination row whose source row is that of the row before it
+// is a block copy of that row, padding included.
+#include <cstring>
+
+#include "scale/resample_kernels.h"
+
+namespace scale {
+
+NearestMethod::NearestMethod(const ScaleFrame& frame)
+    : frame_(frame), ColMap_(std::size_t(frame.DstMaxX) + 1) {
+    // 64-bit products: the maps stay exact for any width Create accepts.
+    for (std::int32_t k = 0; k <= frame.DstMaxX; ++k) {
+        ColMap_[k] = std::int32_t(std::int64_t{frame.SrcMaxX} * k / frame.DstMaxX);
+    }
+}
+
+void NearestMethod::FillRows(std::int32_t y0, std::int32_t y1) const {
+    const ScaleFrame& f = frame_;
+    std::uint8_t* DstPtr = f.DstData + std::ptrdiff_t{y0} * f.DstWidthBytes;
+    // Matches no source row, so the first row of a band is built from the
+    // source even where one pass would have copied it.
+    std::int64_t last_sy = -2;
+    for (std::int32_t i = y0; i < y1; ++i) {
+        const std::int64_t sy = std::int64_t{f.SrcMaxY} * i / f.DstMaxY;
+        if (sy == last_sy) {
+            std::memcpy(DstPtr, DstPtr - f.DstWidthBytes, std::size_t(f.DstWidthBytes));
+            DstPtr += f.DstWidthBytes;
+            continue;
+        }
+        last_sy = sy;
+        const std::uint8_t* SrcPtr = f.SrcData + sy * f.SrcWidthBytes;
+        std::int32_t column = 0;  // the cursor only moves forward
+        for (std::int32_t k = 0; k <= f.DstMaxX; ++k) {
+            if (ColMap_[k] > column) {
+                SrcPtr += 3 * std::ptrdiff_t{ColMap_[k] - column};
+                column = ColMap_[k];
+            }
+            DstPtr[0] = SrcPtr[0];
+            DstPtr[1] = SrcPtr[1];
+            DstPtr[2] = SrcPtr[2];
+            DstPtr += 3;
+        }
+        DstPtr += f.DstPad;
+    }
+}
+
+}  // namespace scale

@@ -1,0 +1,94 @@
+// ScaleDIB: checks a request, makes the destination and runs one method.
+#include <algorithm>
+#include <cstring>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include "scale/resample.h"
+#include "scale/resample_kernels.h"
+
+namespace scale {
+namespace {
+
+bool single_thread_forced = false;
+
+// Bands of at least this many destination pixels are worth a task.
+constexpr std::int64_t kPixelsPerBand = 1 << 16;
+
+template <class Method>
+void RunBands(const Method& method, const ScaleFrame& frame) {
+    const std::int32_t rows = frame.DstMaxY + 1;
+    const std::int64_t width = std::int64_t{frame.DstMaxX} + 1;
+    const std::int64_t grain = std::max<std::int64_t>(1, kPixelsPerBand / width);
+    if (single_thread_forced || rows <= grain) {
+        method.FillRows(0, rows);
+        return;
+    }
+    tbb::parallel_for(tbb::blocked_range<std::int32_t>(0, rows, std::int32_t(grain)),
+                      [&](const tbb::blocked_range<std::int32_t>& band) {
+                          method.FillRows(band.begin(), band.end());
+                      });
+}
+
+}  // namespace
+
+void ForceSingleThread(bool single) { single_thread_forced = single; }
+bool SingleThreadForced() { return single_thread_forced; }
+
+ScaleFrame MakeScaleFrame(const ClsDIB& Src, ClsDIB& Dst) {
+    ScaleFrame f;
+    f.SrcMaxX = Src.Width() - 1;
+    f.SrcMaxY = Src.Height() - 1;
+    f.DstMaxX = Dst.Width() - 1;
+    f.DstMaxY = Dst.Height() - 1;
+    f.SrcData = Src.DataPtr();
+    f.DstData = Dst.DataPtr();
+    f.SrcWidthBytes = Src.WidthBytes();
+    f.DstWidthBytes = Dst.WidthBytes();
+    f.SrcPad = Src.WidthBytes() - 3 * Src.Width();
+    f.DstPad = Dst.WidthBytes() - 3 * Dst.Width();
+    return f;
+}
+
+std::string ScaleModeName(std::int32_t Mode) {
+    switch (Mode) {
+        case kModeNearest: return "最邻近插值";
+        case kModeHalftone: return "StretchBlt";
+        case kModeBilinear: return "双线性内插值";
+        case kModeCubic: return "三次卷积法";
+        default: return {};
+    }
+}
+
+bool ScaleDIB(std::int32_t Mode, ClsDIB& DestDIB, const ClsDIB* SrcDIB,
+              std::int32_t nWidth, std::int32_t nHeight) {
+    if (SrcDIB == nullptr || SrcDIB->DataPtr() == nullptr || SrcDIB->ColorBit() != 24) {
+        return false;
+    }
+    if (nWidth < 2 || nHeight < 2 || Mode < kModeNearest || Mode > kModeCubic) {
+        return false;
+    }
+    if (&DestDIB == SrcDIB) {
+        // Create would release the very pixels it is meant to read.
+        return false;
+    }
+    if (!DestDIB.Create(nWidth, nHeight, 24, false)) {
+        return false;
+    }
+    if (nWidth == SrcDIB->Width() && nHeight == SrcDIB->Height()) {
+        std::memcpy(DestDIB.DataPtr(), SrcDIB->DataPtr(), std::size_t(SrcDIB->DataSize()));
+        return true;
+    }
+
+    const ScaleFrame frame = MakeScaleFrame(*SrcDIB, DestDIB);
+    switch (Mode) {
+        case kModeNearest: RunBands(NearestMethod(frame), frame); break;
+        case kModeHalftone: HalftoneStretch(*SrcDIB, DestDIB); break;
+        case kModeBilinear: RunBands(BilinearMethod(frame), frame); break;
+        case kModeCubic: RunBands(CubicMethod(frame), frame); break;
+    }
+    return true;
+}
+
+}  // namespace scale
