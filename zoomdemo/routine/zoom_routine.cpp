@@ -1,0 +1,99 @@
+// The zoom routine in plain code. Every conversion to an integer rounds to
+// nearest with ties to even: std::lrint under the default rounding mode,
+// which nothing in these programs changes.
+#include "zoomdemo/zoom_routine.h"
+
+#include <cmath>
+
+namespace zoomdemo {
+
+namespace {
+
+// Where a destination coordinate lands in the source: the pixel whose
+// neighbourhood is used, and the fraction towards the next one.
+struct SourcePosition {
+    long index;  // wide, so a far coordinate cannot wrap into range
+    double fraction;
+};
+
+inline SourcePosition MapCoordinate(std::int32_t d, float anchor, float inv) {
+    // Subtract, multiply, add in double; the result is held as a float.
+    const double dd = d;
+    const float s = static_cast<float>((dd - anchor) * inv + anchor);
+    // s - 0.5 is exact in double, so ties happen exactly when s is whole:
+    // 3.0 gives 2 and 2.0 gives 2.
+    const long index = std::lrint(double{s} - 0.5);
+    // Exact: s and index are close and both fit a float's significand.
+    const float fraction = static_cast<float>(double{s} - static_cast<double>(index));
+    return {index, fraction};
+}
+
+inline std::uint8_t Blend(std::uint8_t p00, std::uint8_t p10, std::uint8_t p01,
+                          std::uint8_t p11, double fx, double fy) {
+    const double q00 = p00, q10 = p10, q01 = p01, q11 = p11;
+    const double a = q00 + (q10 - q00) * fx;
+    const double b = q01 + (q11 - q01) * fx;
+    const double v = a + (b - a) * fy;
+    // Convex weights keep v inside 0..255; the clamp is a guard.
+    long value = std::lrint(v);
+    if (value > 255) value = 255;
+    if (value < 0) value = 0;
+    return static_cast<std::uint8_t>(value);
+}
+
+}  // namespace
+
+ZoomFrame PrepareZoom(const ZoomParams& Params, float AnchorX, float AnchorTopY,
+                      std::int32_t MagTenths) {
+    ZoomFrame f;
+    f.DestWidth = Params.DestWidth;
+    f.DestHeight = Params.DestHeight;
+    f.SrcBits = Params.SrcBits;
+    f.DestBits = Params.DestBits;
+    f.SrcWidth = Params.SrcWidth;
+    f.SrcHeight = Params.SrcHeight;
+    // m = 3 gives 3.33333325, m = 100 gives 0.100000001.
+    f.inv = static_cast<float>(1.0 / (static_cast<double>(MagTenths) / 10.0));
+    f.x0 = AnchorX;
+    f.y0 = static_cast<float>(static_cast<double>(Params.DestHeight) - AnchorTopY);
+    return f;
+}
+
+void ZoomRows(const ZoomFrame& f, std::int32_t y_high, std::int32_t y_low) {
+    if (y_high > f.DestHeight) y_high = f.DestHeight;
+    if (y_low < 1) y_low = 1;
+    const std::size_t src_row_bytes = static_cast<std::size_t>(f.SrcWidth) * 4;
+    const std::size_t dest_row_bytes = static_cast<std::size_t>(f.DestWidth) * 4;
+
+    // Last pixel first, pixel (1, 1) last; each destination pixel is written
+    // at most once, so bands may run in any order.
+    for (std::int32_t y = y_high; y >= y_low; --y) {
+        // sy depends on the row only: the same value every pixel would get.
+        const SourcePosition row = MapCoordinate(y, f.y0, f.inv);
+        if (row.index < 1 || row.index >= f.SrcHeight) continue;
+        const std::uint8_t* src_row0 =
+            f.SrcBits + static_cast<std::size_t>(row.index - 1) * src_row_bytes;
+        const std::uint8_t* src_row1 = src_row0 + src_row_bytes;
+        std::uint8_t* dest_row = f.DestBits + static_cast<std::size_t>(y - 1) * dest_row_bytes;
+
+        for (std::int32_t x = f.DestWidth; x >= 1; --x) {
+            const SourcePosition col = MapCoordinate(x, f.x0, f.inv);
+            if (col.index < 1 || col.index >= f.SrcWidth) continue;
+            const std::size_t at = static_cast<std::size_t>(col.index - 1) * 4;
+            const std::uint8_t* p0 = src_row0 + at;  // P00, then P10 4 bytes on
+            const std::uint8_t* p1 = src_row1 + at;  // P01, then P11
+            std::uint8_t* d = dest_row + static_cast<std::size_t>(x - 1) * 4;
+            for (int c = 0; c < 3; ++c) {  // blue, green, red; byte 3 untouched
+                d[c] = Blend(p0[c], p0[c + 4], p1[c], p1[c + 4], col.fraction, row.fraction);
+            }
+        }
+    }
+}
+
+void ZoomRoutine(const ZoomParams* Params, float AnchorX, float AnchorTopY,
+                 std::int32_t MagTenths) {
+    const ZoomFrame frame = PrepareZoom(*Params, AnchorX, AnchorTopY, MagTenths);
+    ZoomRows(frame, frame.DestHeight, 1);
+}
+
+}  // namespace zoomdemo
