@@ -1,0 +1,79 @@
+// DIB sections: creation, the records GetObjectA fills, the colour table.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "gdi_objects.h"
+
+namespace platform {
+
+HBITMAP CreateDIBSection(HDC /*hdc*/, const BITMAPINFO* pbmi, UINT usage,
+                         void** ppvBits, void* /*hSection*/, DWORD /*offset*/) {
+    if (ppvBits != nullptr) *ppvBits = nullptr;
+    const auto layout = gdi::ReadDibLayout(pbmi, usage);
+    if (!layout) return kNullBitmap;
+
+    auto bitmap = std::shared_ptr<gdi::BitmapObject>(new (std::nothrow) gdi::BitmapObject);
+    if (!bitmap) return kNullBitmap;
+    bitmap->layout = *layout;
+    // Zeroed, as the platform hands it out; calloc leaves untouched pages
+    // unmapped, so a large section costs nothing until it is drawn on.
+    bitmap->bits = static_cast<BYTE*>(std::calloc(static_cast<std::size_t>(layout->size), 1));
+    if (bitmap->bits == nullptr) return kNullBitmap;
+
+    BITMAPINFOHEADER& h = bitmap->header;
+    h = pbmi->bmiHeader;
+    h.biSize = sizeof(BITMAPINFOHEADER);
+    h.biSizeImage = static_cast<DWORD>(layout->size);
+    h.biClrUsed = static_cast<DWORD>(layout->format.table_size);
+
+    void* bits = bitmap->bits;
+    const std::uint32_t handle = gdi::RegisterBitmap(std::move(bitmap));
+    if (handle == 0) return kNullBitmap;
+    if (ppvBits != nullptr) *ppvBits = bits;
+    return HBITMAP{handle};
+}
+
+int GetObjectA(HGDIOBJ h, int cbBuffer, void* lpvObject) {
+    if (lpvObject == nullptr || cbBuffer < int(sizeof(BITMAP))) return 0;
+    const auto bitmap = gdi::FindBitmap(static_cast<std::uint32_t>(h));
+    if (!bitmap) return 0;
+    const gdi::DibLayout& layout = bitmap->layout;
+
+    DIBSECTION record{};
+    record.dsBm.bmType = 0;
+    record.dsBm.bmWidth = layout.width;
+    record.dsBm.bmHeight = layout.height;
+    record.dsBm.bmWidthBytes = static_cast<LONG>(layout.stride);
+    record.dsBm.bmPlanes = 1;
+    record.dsBm.bmBitsPixel = static_cast<WORD>(layout.format.bits);
+    // The stock bitmap is a device bitmap: no memory to paint from, and no
+    // DIBSECTION record.
+    record.dsBm.bmBits = bitmap->stock ? nullptr : bitmap->bits;
+    if (bitmap->stock || cbBuffer < int(sizeof(DIBSECTION))) {
+        std::memcpy(lpvObject, &record.dsBm, sizeof(BITMAP));
+        return sizeof(BITMAP);
+    }
+    record.dsBmih = bitmap->header;
+    if (layout.format.bits == 16 || layout.format.bits == 32) {
+        for (int c = 0; c < 3; ++c) record.dsBitfields[c] = layout.format.channels[c].mask;
+    }
+    std::memcpy(lpvObject, &record, sizeof(DIBSECTION));
+    return sizeof(DIBSECTION);
+}
+
+UINT GetDIBColorTable(HDC hdc, UINT iStart, UINT cEntries, RGBQUAD* prgbq) {
+    const gdi::DcTarget target = gdi::FindDcTarget(static_cast<std::uint32_t>(hdc));
+    if (!target.bitmap || prgbq == nullptr) return 0;
+    const gdi::PixelFormat& format = target.bitmap->layout.format;
+    if (!format.Indexed()) return 0;
+    // The table always has 2^bits entries; those past the ones given are black.
+    const UINT entries = 1u << format.bits;
+    if (iStart >= entries) return 0;
+    const UINT count = std::min(cEntries, entries - iStart);
+    std::memcpy(prgbq, &format.table[iStart], count * sizeof(RGBQUAD));
+    return count;
+}
+
+}  // namespace platform
