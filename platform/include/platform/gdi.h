@@ -33,8 +33,14 @@ using HGDIOBJ = HBITMAP;
 inline constexpr HDC kNullDC{0};
 inline constexpr HBITMAP kNullBitmap{0};
 
+// C libraries (libjpeg among them) define TRUE and FALSE as macros; theirs
+// have the same values.
+#ifndef TRUE
 inline constexpr BOOL TRUE = 1;
+#endif
+#ifndef FALSE
 inline constexpr BOOL FALSE = 0;
+#endif
 
 // Compression values of BITMAPINFOHEADER::biCompression.
 inline constexpr DWORD BI_RGB = 0;
