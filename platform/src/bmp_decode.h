@@ -20,15 +20,16 @@ enum class BmpError {
     BadSignature,      // no "BM" at the start of a file
     BadHeaderSize,     // an info header of a size no version has
     BadPlanes,         // planes other than 1
-    BadBitCount,       // bits per pixel not 1, 4, 8, 16, 24 or 32 (or not fitting the compression)
+    BadBitCount,       // bits per pixel not 1, 4, 8, 16, 24 or 32, or not fitting the compression
     BadCompression,    // a compression value that is not BI_RGB, BI_RLE8, BI_RLE4 or BI_BITFIELDS
-    Unsupported,       // a known variant that is not read: embedded JPEG/PNG, Huffman, RLE24, 64 bits
+    Unsupported,       // a known variant that is not read: embedded JPEG/PNG, Huffman, RLE24,
+                       // alpha bit fields, 2 or 64 bits, an icon's RLE colour image
     BadSize,           // width or height zero or negative where it may not be, or INT32_MIN
     TooLarge,          // over kMaxBmpSide a side or kMaxBmpPixels in all
     BadMasks,          // bit-field masks that are zero, overlap, are not contiguous or too wide
     BadPalette,        // a colour-table length that the file cannot have
     BadOffset,         // the pixel offset points inside the headers or past the file
-    BadRle,            // an RLE code that moves outside the picture or is cut short
+    BadRle,            // an RLE code that leaves the picture, or a top-down RLE picture
     OutOfMemory,
 };
 inline constexpr int kBmpErrorCount = static_cast<int>(BmpError::OutOfMemory) + 1;

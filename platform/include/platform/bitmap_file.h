@@ -1,6 +1,8 @@
 // The system bitmap loader: BMP files into new DIB sections.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform/gdi.h"
@@ -18,7 +20,16 @@ inline constexpr UINT LR_CREATEDIBSECTION = 0x2000;
 // IMAGE_BITMAP with LR_LOADFROMFILE is supported; desired sizes other than 0
 // are refused. The module handle is ignored. The section's depth is the
 // loader's choice; its pixels are the file's colours.
+//
+// The section is 24-bit and bottom-up. Palette pictures show their table's
+// colours (black for an index past the table; colour 0 where an RLE stream
+// skips pixels); 16- and 32-bit channels widen to 8 bits as
+// round(v * 255 / max); alpha is not shown.
 HBITMAP LoadImageA(void* hInst, const std::string& name, UINT type, int cx,
                    int cy, UINT fuLoad);
+
+// The same for a BMP file already in memory (fuzzing, tests). The bytes are
+// only read during the call.
+HBITMAP LoadBitmapFromMemory(const std::uint8_t* data, std::size_t size);
 
 }  // namespace platform

@@ -1,0 +1,102 @@
+// BMP files and bare DIBs: check the layout, allocate, then read the pixels.
+#include "bmp_decode.h"
+
+#include <array>
+#include <new>
+#include <utility>
+
+#include "bmp_layout.h"
+#include "platform/gdi.h"
+
+namespace platform::bmp {
+namespace {
+
+constexpr std::array<std::string_view, kBmpErrorCount> kBmpErrorTexts = {
+    "no error",
+    "the data ends before the bitmap does",
+    "not a BMP file (no \"BM\" signature)",
+    "unknown bitmap header size",
+    "the number of colour planes is not 1",
+    "unsupported number of bits per pixel",
+    "unknown compression",
+    "a bitmap variant that is not read (embedded JPEG or PNG, Huffman, RLE24, 2 or 64 bits)",
+    "bad width or height",
+    "the bitmap is larger than 65,535 pixels a side or 2^28 pixels in all",
+    "bad colour masks (zero, overlapping, broken or too wide)",
+    "the colour table does not fit before the pixels",
+    "the pixel data offset lies inside the headers or past the end",
+    "the run-length codes leave the bitmap",
+    "out of memory",
+};
+
+// The AND mask of an icon: 1-bit rows, bottom-up, after the colour pixels.
+// Rows that the bytes do not hold stay 0 (opaque).
+void ReadAndMask(const std::uint8_t* data, std::size_t size, const BmpLayout& layout,
+                 std::vector<std::uint8_t>& mask) {
+    const std::size_t width = static_cast<std::size_t>(layout.width);
+    const std::size_t stride = (width + 31) / 32 * 4;
+    const std::size_t row_bytes = (width + 7) / 8;
+    for (std::int32_t row = 0; row < layout.rows; ++row) {
+        const std::size_t start = layout.mask_offset + static_cast<std::size_t>(row) * stride;
+        if (start > size || size - start < row_bytes) break;
+        const std::uint8_t* src = data + start;
+        std::uint8_t* dst = mask.data() + static_cast<std::size_t>(layout.rows - 1 - row) * width;
+        for (std::size_t x = 0; x < width; ++x) dst[x] = (src[x / 8] >> (7 - x % 8)) & 1;
+    }
+}
+
+BmpError Decode(const std::uint8_t* data, std::size_t size, std::size_t header,
+                std::optional<std::size_t> file_pixel_offset, DibLayout dib_layout,
+                BmpImage& out) {
+    BmpLayout layout;
+    if (const BmpError e = ParseLayout(data, size, header, file_pixel_offset, dib_layout, layout);
+        e != BmpError::None)
+        return e;
+
+    BmpImage image;
+    image.width = layout.width;
+    image.height = layout.rows;
+    image.bit_count = layout.bit_count;
+    image.compression = layout.compression;
+    image.has_alpha = layout.has_alpha;
+    const std::size_t pixels = static_cast<std::size_t>(layout.width) * static_cast<std::size_t>(layout.rows);
+    try {
+        image.pixels.resize(pixels * 4);
+        if (dib_layout == DibLayout::WithAndMask) image.and_mask.assign(pixels, 0);
+    } catch (const std::bad_alloc&) {
+        return BmpError::OutOfMemory;
+    }
+
+    if (layout.compression == BI_RLE8 || layout.compression == BI_RLE4) {
+        if (const BmpError e = ExpandRle(data, layout, image.pixels.data()); e != BmpError::None)
+            return e;
+    } else {
+        UnpackRows(data, layout, image.pixels.data());
+    }
+    if (dib_layout == DibLayout::WithAndMask) ReadAndMask(data, size, layout, image.and_mask);
+    out = std::move(image);
+    return BmpError::None;
+}
+
+}  // namespace
+
+std::string_view BmpErrorText(BmpError e) {
+    const auto index = static_cast<std::size_t>(e);
+    return index < kBmpErrorTexts.size() ? kBmpErrorTexts[index] : "unknown error";
+}
+
+BmpError DecodeBmpFile(const std::uint8_t* data, std::size_t size, BmpImage& out) {
+    constexpr std::size_t kFileHeaderSize = 14;
+    if (data == nullptr || size < 2) return BmpError::Truncated;
+    if (data[0] != 'B' || data[1] != 'M') return BmpError::BadSignature;
+    if (size < kFileHeaderSize) return BmpError::Truncated;
+    // The file size and the two reserved words are not trusted or needed.
+    return Decode(data, size, kFileHeaderSize, ReadU32(data + 10), DibLayout::Plain, out);
+}
+
+BmpError DecodeDib(const std::uint8_t* data, std::size_t size, DibLayout layout, BmpImage& out) {
+    if (data == nullptr) return BmpError::Truncated;
+    return Decode(data, size, 0, std::nullopt, layout, out);
+}
+
+}  // namespace platform::bmp
