@@ -1,13 +1,221 @@
-// Placeholder until the engine behind this command is built.
+// vscale zoom INPUT OUTPUT.bmp [--mag TENTHS] [--repeat N]: the zoom demo's
+// path without the window. The picture is drawn on black at its own size and
+// captured as the 32-bit grid, zoomed by the slider value in tenths into a
+// zeroed grid, and that grid is written as a 32-bit BMP exactly as it is.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "commands.h"
+#include "zoomdemo/capture.h"
+#include "zoomdemo/magnification.h"
+#include "zoomdemo/pixel_grid.h"
+#include "zoomdemo/run_zoom.h"
+#include "zoomdemo/slider_limits.h"
 
 namespace cli {
 
-int RunZoom(std::span<const std::string_view>) {
-    std::fprintf(stderr, "vscale zoom: not available in this build yet\n");
+namespace {
+
+constexpr char kUsage[] = "usage: vscale zoom INPUT OUTPUT.bmp [--mag TENTHS] [--repeat N]\n";
+
+// The demo's own warning for a picture above 1024 pixels a side.
+constexpr char kTooLarge[] = "图像太大无法处理，请另选图像！";
+
+void PrintHelp() {
+    std::fputs(kUsage, stdout);
+    std::fputs("\nZooms INPUT (any picture the demo reads) with Sorvel's bilinear routine and\n"
+               "writes the result as a 32-bit BMP, unwritten edge pixels black.\n\n"
+               "  --mag TENTHS  the magnification slider's value: 10 keeps the size, 20\n"
+               "                doubles it, 5 halves it. From 1 to the slider's maximum for\n"
+               "                the picture (100 up to 215 pixels a side, 20 above 819).\n"
+               "                Default 10.\n"
+               "  --repeat N    zoom N times and print the median and the fastest time.\n\n"
+               "Pictures above 1024 pixels a side are refused.\n",
+               stdout);
+}
+
+int Usage(const std::string& why) {
+    std::fprintf(stderr, "vscale zoom: %s\n%s", why.c_str(), kUsage);
+    return kExitUsage;
+}
+
+int Fail(const std::string& why) {
+    std::fprintf(stderr, "vscale zoom: %s\n", why.c_str());
     return kExitFailure;
+}
+
+bool ParseInt(std::string_view text, int& value) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc{} && end == text.data() + text.size();
+}
+
+void PutLE16(std::uint8_t* at, std::uint32_t v) {
+    at[0] = static_cast<std::uint8_t>(v);
+    at[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void PutLE32(std::uint8_t* at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+bool WriteAll(int fd, const std::uint8_t* p, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The grid as a bottom-up 32-bit BI_RGB file: 14-byte file header, 40-byte
+// info header, no colour table, then the grid's bytes (its rows are already
+// multiples of 4 bytes). Written beside the target and renamed over it, so a
+// failure leaves any old file as it was.
+bool WriteGridBmp(const zoomdemo::PixelGrid& grid, const std::string& path, std::string& why) {
+    constexpr std::uint32_t kHeaderBytes = 14 + 40;
+    const auto image_bytes = static_cast<std::uint32_t>(grid.Bytes().size());
+    std::uint8_t head[kHeaderBytes] = {'B', 'M'};
+    PutLE32(head + 2, kHeaderBytes + image_bytes);
+    PutLE32(head + 10, kHeaderBytes);
+    PutLE32(head + 14, 40);
+    PutLE32(head + 18, static_cast<std::uint32_t>(grid.Width()));
+    PutLE32(head + 22, static_cast<std::uint32_t>(grid.Height()));  // positive: bottom-up
+    PutLE16(head + 26, 1);
+    PutLE16(head + 28, 32);
+    PutLE32(head + 30, 0);  // BI_RGB
+    PutLE32(head + 34, image_bytes);
+
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        why = "cannot create a file beside " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    // mkstemp makes the file private; give it an ordinary new file's mode.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    const bool written = WriteAll(fd, head, sizeof head) &&
+                         WriteAll(fd, grid.Data(), grid.Bytes().size()) && ::fsync(fd) == 0;
+    const int err = errno;
+    if (::close(fd) != 0 || !written) {
+        why = "cannot write " + path + ": " + std::strerror(written ? errno : err);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        why = "cannot replace " + path + ": " + std::strerror(errno);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+}  // namespace
+
+int RunZoom(std::span<const std::string_view> args) {
+    std::vector<std::string> paths;
+    int slider = zoomdemo::kSliderStartValue;
+    int repeat = 1;
+    bool options_ended = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (!options_ended && (arg == "--help" || arg == "-h")) {
+            PrintHelp();
+            return kExitOk;
+        }
+        if (!options_ended && arg == "--") {
+            options_ended = true;
+        } else if (!options_ended && (arg == "--mag" || arg == "--repeat")) {
+            if (i + 1 == args.size()) return Usage(std::string(arg) + " needs a value");
+            const std::string_view value = args[++i];
+            int& target = arg == "--mag" ? slider : repeat;
+            if (!ParseInt(value, target) || target < 1) {
+                return Usage(std::string(arg) + " takes a whole number from 1, not '" +
+                             std::string(value) + "'");
+            }
+        } else if (!options_ended && arg.size() > 1 && arg[0] == '-') {
+            return Usage("unknown option '" + std::string(arg) + "'");
+        } else {
+            paths.emplace_back(arg);
+        }
+    }
+    if (paths.size() != 2) return Usage("give one INPUT and one OUTPUT.bmp");
+    const std::string& input = paths[0];
+    const std::string& output = paths[1];
+
+    zoomdemo::CaptureResult capture = zoomdemo::CaptureFile(input);
+    if (capture.error == zoomdemo::CaptureError::TooLarge) {
+        std::fprintf(stderr, "%s\n", kTooLarge);
+        std::fprintf(stderr, "vscale zoom: %s is %d x %d pixels; at most %d a side\n",
+                     input.c_str(), capture.width, capture.height, zoomdemo::kMaxSourceSide);
+        return kExitFailure;
+    }
+    if (!capture.Ok()) {
+        std::string why = input + ": " + std::string(zoomdemo::CaptureErrorText(capture.error));
+        if (!capture.detail.empty()) why += " (" + capture.detail + ")";
+        return Fail(why);
+    }
+    const zoomdemo::PixelGrid& SrcGrid = capture.grid;
+
+    const int slider_max = zoomdemo::SliderMax(SrcGrid.Width(), SrcGrid.Height());
+    if (slider > slider_max) {
+        return Usage("--mag " + std::to_string(slider) + " is above " +
+                     std::to_string(slider_max) + ", the most for a " +
+                     std::to_string(SrcGrid.Width()) + " x " + std::to_string(SrcGrid.Height()) +
+                     " picture");
+    }
+    const float Mag = zoomdemo::MagFromSlider(slider);
+    const zoomdemo::DestSize size = zoomdemo::DestSizeFor(SrcGrid.Width(), SrcGrid.Height(), Mag);
+    if (size.DestW < 1 || size.DestH < 1) {
+        return Fail("at --mag " + std::to_string(slider) + " a " + std::to_string(SrcGrid.Width()) +
+                    " x " + std::to_string(SrcGrid.Height()) + " picture comes out " +
+                    std::to_string(size.DestW) + " x " + std::to_string(size.DestH) +
+                    " pixels; nothing written");
+    }
+    std::optional<zoomdemo::PixelGrid> DestGrid = zoomdemo::PixelGrid::Zeroed(size.DestW, size.DestH);
+    if (!DestGrid) return Fail("not enough memory for the result");
+
+    // Every run writes the same pixels with the same values, so repeating
+    // over the one destination leaves the single run's result.
+    zoomdemo::ZoomParams block;
+    std::vector<double> ms;
+    ms.reserve(static_cast<std::size_t>(repeat));
+    for (int run = 0; run < repeat; ++run) {
+        const auto t0 = std::chrono::steady_clock::now();
+        zoomdemo::RunZoom(block, SrcGrid, *DestGrid, Mag);
+        const auto t1 = std::chrono::steady_clock::now();
+        ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+
+    std::string why;
+    if (!WriteGridBmp(*DestGrid, output, why)) return Fail(why);
+    if (repeat == 1) {
+        std::printf("zoom: %.2f ms\n", ms[0]);
+    } else {
+        std::printf("zoom: median %.2f ms, min %.2f ms over %d runs\n", Median(ms),
+                    *std::min_element(ms.begin(), ms.end()), repeat);
+    }
+    return kExitOk;
 }
 
 }  // namespace cli
