@@ -37,7 +37,8 @@ std::string_view DecodeErrorText(DecodeError e);
 // while the object lives and is released with it.
 class Picture {
 public:
-    virtual ~Picture() = default;
+    // Releases the bitmap (DeleteObject).
+    virtual ~Picture();
     Picture(const Picture&) = delete;
     Picture& operator=(const Picture&) = delete;
 
@@ -70,13 +71,21 @@ struct DecodeResult {
     std::string detail;                // plain words for a person, may be empty
 };
 
-// Reads a picture file (UTF-8 path) by its content, not its name.
-DecodeResult LoadPicture(const std::string& path);
-// The same from bytes in memory (fuzzing, tests).
-DecodeResult LoadPictureFromMemory(const std::uint8_t* data, std::size_t size);
-
 // Limits on decoded pictures.
 inline constexpr std::int64_t kMaxPictureSide = 65535;
 inline constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 28;
+
+// A caller may ask for tighter limits (a fuzzer does, to stay fast); looser
+// ones than the constants above are clamped to them.
+struct DecodeLimits {
+    std::int64_t max_side = kMaxPictureSide;
+    std::int64_t max_pixels = kMaxPicturePixels;
+};
+
+// Reads a picture file (UTF-8 path) by its content, not its name.
+DecodeResult LoadPicture(const std::string& path, const DecodeLimits& limits = {});
+// The same from bytes in memory (fuzzing, tests).
+DecodeResult LoadPictureFromMemory(const std::uint8_t* data, std::size_t size,
+                                   const DecodeLimits& limits = {});
 
 }  // namespace platform

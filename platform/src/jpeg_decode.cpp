@@ -1,0 +1,235 @@
+// JPEG through libjpeg-turbo's libjpeg API. libjpeg reports errors by
+// longjmp, so every call into it happens inside one of the two steps below
+// (ReadHeader, ReadPixels), each with its own setjmp and nothing alive in its
+// frame that has a destructor. The C++ side (the canvas, the result) lives
+// in the caller, which no longjmp crosses.
+
+#include <csetjmp>
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
+#include <cstring>
+#include <string>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include "jpeg_exif.h"
+#include "picture_formats.h"
+
+namespace platform::picture {
+
+namespace {
+
+// Progressive files may have any number of scans, each a full pass over
+// the coefficients; a few hundred bytes can ask for millions. Real encoders
+// use at most a few dozen.
+constexpr int kMaxScans = 100;
+
+enum class Stop { None, LibraryError, TooManyScans };
+
+struct Session {
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr err;
+    jpeg_progress_mgr progress;
+    std::jmp_buf jump;
+    bool created;
+    Stop stop;
+    bool premature_end;      // libjpeg met the end of the data (and made up an EOI)
+    char message[JMSG_LENGTH_MAX];
+};
+
+Session* SessionOf(j_common_ptr cinfo) {
+    // The error manager is the first thing libjpeg reaches; the session is
+    // found from the decompressor, which is its first member.
+    return reinterpret_cast<Session*>(cinfo);
+}
+
+[[noreturn]] void OnError(j_common_ptr cinfo) {
+    Session* s = SessionOf(cinfo);
+    s->stop = Stop::LibraryError;
+    cinfo->err->format_message(cinfo, s->message);
+    std::longjmp(s->jump, 1);
+}
+
+void OnMessage(j_common_ptr cinfo, int level) {
+    // Warnings (level -1) are counted, not printed: damaged data is read as
+    // well as libjpeg can. Trace messages are dropped.
+    if (level >= 0) return;
+    cinfo->err->num_warnings++;
+    if (cinfo->err->msg_code == JWRN_JPEG_EOF) SessionOf(cinfo)->premature_end = true;
+}
+
+void OnProgress(j_common_ptr cinfo) {
+    Session* s = SessionOf(cinfo);
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
+        s->stop = Stop::TooManyScans;
+        std::longjmp(s->jump, 1);
+    }
+}
+
+// Header and markers; the output colour space is chosen here. Returns false
+// on any libjpeg error.
+bool ReadHeader(Session* s, const std::uint8_t* data, std::size_t size,
+                std::size_t memory_cap) {
+    if (setjmp(s->jump)) return false;
+    jpeg_create_decompress(&s->cinfo);
+    s->created = true;
+    s->cinfo.mem->max_memory_to_use = static_cast<long>(memory_cap);
+    s->cinfo.progress = &s->progress;
+    jpeg_save_markers(&s->cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_mem_src(&s->cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&s->cinfo, TRUE);
+    switch (s->cinfo.jpeg_color_space) {
+    case JCS_GRAYSCALE: s->cinfo.out_color_space = JCS_GRAYSCALE; break;
+    case JCS_CMYK:
+    case JCS_YCCK: s->cinfo.out_color_space = JCS_CMYK; break;
+    default: s->cinfo.out_color_space = JCS_EXT_BGRX; break;
+    }
+    return true;
+}
+
+// Where source pixel x of source row y lands: dest(x) = base + x * step.
+struct RowPlacement {
+    std::uint8_t* base;
+    std::ptrdiff_t step;
+};
+
+// The eight EXIF orientations as maps from the stored w × h pixels to the
+// upright canvas: 2 mirrors, 3 turns half round, 4 flips, 5 transposes,
+// 6 turns a quarter clockwise, 7 transverses, 8 turns a quarter anticlockwise.
+RowPlacement Place(const Canvas& canvas, int orientation, std::int32_t y, std::int32_t w,
+                   std::int32_t h) {
+    const std::ptrdiff_t down = canvas.RowStep();
+    switch (orientation) {
+    case 2: return {canvas.Row(y) + std::ptrdiff_t{w - 1} * 4, -4};
+    case 3: return {canvas.Row(h - 1 - y) + std::ptrdiff_t{w - 1} * 4, -4};
+    case 4: return {canvas.Row(h - 1 - y), 4};
+    case 5: return {canvas.Row(0) + std::ptrdiff_t{y} * 4, down};
+    case 6: return {canvas.Row(0) + std::ptrdiff_t{h - 1 - y} * 4, down};
+    case 7: return {canvas.Row(w - 1) + std::ptrdiff_t{h - 1 - y} * 4, -down};
+    case 8: return {canvas.Row(w - 1) + std::ptrdiff_t{y} * 4, -down};
+    default: return {canvas.Row(y), 4};
+    }
+}
+
+// One decoded row into the canvas. Adobe writes CMYK inverted (255 means no
+// ink), so there R = C * K / 255; plain CMYK gives R = (255 - C)(255 - K) / 255.
+// Both round to nearest.
+void PutRow(const std::uint8_t* in, J_COLOR_SPACE space, bool inverted_cmyk,
+            std::int32_t width, RowPlacement out) {
+    std::uint8_t* px = out.base;
+    for (std::int32_t x = 0; x < width; ++x, px += out.step) {
+        switch (space) {
+        case JCS_GRAYSCALE:
+            px[0] = px[1] = px[2] = in[x];
+            break;
+        case JCS_CMYK: {
+            const std::uint8_t* cmyk = in + std::ptrdiff_t{x} * 4;
+            unsigned k = cmyk[3];
+            for (int c = 0; c < 3; ++c) {
+                unsigned ink = cmyk[2 - c];  // blue from yellow, green from magenta, red from cyan
+                unsigned v = inverted_cmyk ? ink * k : (255 - ink) * (255 - k);
+                px[c] = static_cast<std::uint8_t>((v + 127) / 255);
+            }
+            break;
+        }
+        default:
+            std::memcpy(px, in + std::ptrdiff_t{x} * 4, 3);
+            break;
+        }
+        px[3] = 255;
+    }
+}
+
+bool ReadPixels(Session* s, Canvas* canvas, int orientation) {
+    if (setjmp(s->jump)) return false;
+    jpeg_decompress_struct* cinfo = &s->cinfo;
+    jpeg_start_decompress(cinfo);
+    const std::int32_t w = static_cast<std::int32_t>(cinfo->output_width);
+    const std::int32_t h = static_cast<std::int32_t>(cinfo->output_height);
+    const bool inverted_cmyk = cinfo->saw_Adobe_marker;
+    JSAMPARRAY row = (*cinfo->mem->alloc_sarray)(
+        reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
+        cinfo->output_width * static_cast<JDIMENSION>(cinfo->output_components), 1);
+    while (cinfo->output_scanline < cinfo->output_height) {
+        const std::int32_t y = static_cast<std::int32_t>(cinfo->output_scanline);
+        if (jpeg_read_scanlines(cinfo, row, 1) != 1) break;
+        PutRow(row[0], cinfo->out_color_space, inverted_cmyk, w, Place(*canvas, orientation, y, w, h));
+    }
+    // jpeg_finish_decompress is skipped on purpose: it would read (and
+    // complain about) whatever follows the last scan.
+    return true;
+}
+
+int FindOrientation(const jpeg_decompress_struct& cinfo) {
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr; m = m->next) {
+        if (m->marker != JPEG_APP0 + 1) continue;
+        int orientation = ExifOrientation(m->data, m->data_length);
+        if (orientation != 1) return orientation;
+    }
+    return 1;
+}
+
+struct SessionGuard {
+    Session* s;
+    ~SessionGuard() {
+        if (s->created) jpeg_destroy_decompress(&s->cinfo);
+    }
+};
+
+}  // namespace
+
+bool IsJpeg(const std::uint8_t* data, std::size_t size) {
+    return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}
+
+ReadStatus ReadJpeg(const std::uint8_t* data, std::size_t size, const DecodeLimits& limits,
+                    Canvas& canvas) {
+    static_assert(sizeof(JSAMPLE) == 1);
+    Session s;
+    std::memset(&s, 0, sizeof s);
+    s.cinfo.err = jpeg_std_error(&s.err);
+    s.err.error_exit = OnError;
+    s.err.emit_message = OnMessage;
+    s.progress.progress_monitor = OnProgress;
+    SessionGuard guard{&s};
+
+    auto failure = [&s]() -> ReadStatus {
+        if (s.stop == Stop::TooManyScans)
+            return {DecodeError::Unsupported, "The JPEG file has more than 100 scans."};
+        if (s.err.msg_code == JERR_OUT_OF_MEMORY || s.err.msg_code == JERR_NO_BACKING_STORE)
+            return {DecodeError::OutOfMemory, "The JPEG file needs more working memory than allowed."};
+        if (s.premature_end || s.err.msg_code == JERR_INPUT_EMPTY)
+            return {DecodeError::Truncated, "The JPEG file ends before its picture begins."};
+        return {DecodeError::Corrupt, std::string("The JPEG data is damaged: ") + s.message + "."};
+    };
+
+    // Coefficient buffers of a progressive file are the big allocation
+    // libjpeg makes: 2 bytes a sample, up to 4 components at full size.
+    const std::size_t memory_cap = static_cast<std::size_t>(limits.max_pixels) * 8 + (std::size_t{64} << 20);
+    if (!ReadHeader(&s, data, size, memory_cap)) return failure();
+
+    const jpeg_decompress_struct& cinfo = s.cinfo;
+    const int components = cinfo.num_components;
+    if (!((cinfo.jpeg_color_space == JCS_GRAYSCALE && components == 1) ||
+          ((cinfo.jpeg_color_space == JCS_YCbCr || cinfo.jpeg_color_space == JCS_RGB) && components == 3) ||
+          ((cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) && components == 4)))
+        return {DecodeError::Unsupported, "The JPEG file uses a colour layout that is not read."};
+
+    const std::int64_t w = cinfo.image_width, h = cinfo.image_height;
+    if (w == 0 || h == 0) return {DecodeError::Corrupt, "The JPEG file declares an empty picture."};
+    if (CheckSize(w, h, limits) != DecodeError::None)
+        return {DecodeError::TooLarge, "The JPEG picture is larger than allowed."};
+
+    const int orientation = FindOrientation(cinfo);
+    const bool turned = orientation >= 5;
+    DecodeError made = canvas.Allocate(static_cast<std::int32_t>(turned ? h : w),
+                                       static_cast<std::int32_t>(turned ? w : h));
+    if (made != DecodeError::None) return {made, "There is not enough memory for the picture."};
+
+    if (!ReadPixels(&s, &canvas, orientation)) return failure();
+    ReadStatus ok;
+    if (s.premature_end) ok.detail = "The JPEG file ends early; the missing part is grey.";
+    return ok;
+}
+
+}  // namespace platform::picture

@@ -1,0 +1,204 @@
+// The picture decoder's entry points: the format is found from the bytes,
+// the format's reader fills a canvas, and the canvas becomes the bitmap of
+// a picture object.
+
+#include "platform/picture.h"
+
+#include <array>
+#include <cstdio>
+#include <new>
+#include <sys/stat.h>
+#include <vector>
+
+#include "picture_canvas.h"
+#include "picture_formats.h"
+#include "picture_wmf.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::array<std::string_view, 8> kDecodeErrorText = {
+    "no error",
+    "the file cannot be opened",
+    "the file is not a picture in a known format",
+    "the picture data is damaged",
+    "the file ends before the picture does",
+    "the picture is too large",
+    "this kind of picture is not supported",
+    "there is not enough memory for the picture",
+};
+static_assert(kDecodeErrorText.size() == static_cast<std::size_t>(DecodeError::OutOfMemory) + 1);
+
+// Files larger than this cannot hold a picture within the limits in any
+// format read here (a 2^28-pixel 32-bit BMP is 1 GiB and a few bytes).
+constexpr std::int64_t kMaxFileBytes = std::int64_t{3} << 29;
+
+class BitmapPicture final : public Picture {
+public:
+    BitmapPicture(HBITMAP handle, int width, int height)
+        : Picture(PictureType::Bitmap, handle, width, height) {}
+};
+
+class IconPicture final : public Picture {
+public:
+    IconPicture(HBITMAP handle, int width, int height)
+        : Picture(PictureType::Icon, handle, width, height) {}
+
+    bool Render(HDC hdc, int x, int y) const override;
+};
+
+// The bitmap a context draws into. There is no GetCurrentObject; selecting
+// another bitmap reports the one it replaces, which is then put back.
+HBITMAP TargetOf(HDC hdc, HBITMAP probe) {
+    HBITMAP target = SelectObject(hdc, probe);
+    if (target == kNullBitmap) return kNullBitmap;
+    SelectObject(hdc, target);
+    return target;
+}
+
+// Blends the icon's straight-alpha pixels over the 24- or 32-bit pixels of
+// the context's bitmap: d' = (s * a + d * (255 - a) + 127) / 255.
+bool IconPicture::Render(HDC hdc, int x, int y) const {
+    HBITMAP target = TargetOf(hdc, handle_);
+    DIBSECTION dst{};
+    DIBSECTION src{};
+    if (target == kNullBitmap || GetObjectA(target, sizeof dst, &dst) != static_cast<int>(sizeof dst) ||
+        GetObjectA(handle_, sizeof src, &src) != static_cast<int>(sizeof src))
+        return false;
+    const int dst_bytes = dst.dsBm.bmBitsPixel / 8;
+    if ((dst_bytes != 3 && dst_bytes != 4) || dst.dsBm.bmBits == nullptr || src.dsBm.bmBits == nullptr) return false;
+
+    const auto* src_bits = static_cast<const std::uint8_t*>(src.dsBm.bmBits);
+    auto* dst_bits = static_cast<std::uint8_t*>(dst.dsBm.bmBits);
+    const bool dst_top_down = dst.dsBmih.biHeight < 0;
+    const int dst_h = dst.dsBm.bmHeight;
+    for (int sy = 0; sy < height_; ++sy) {
+        const int dy = y + sy;
+        if (dy < 0 || dy >= dst_h) continue;
+        const std::uint8_t* s = src_bits + static_cast<std::ptrdiff_t>(height_ - 1 - sy) * src.dsBm.bmWidthBytes;
+        std::uint8_t* d = dst_bits + static_cast<std::ptrdiff_t>(dst_top_down ? dy : dst_h - 1 - dy) * dst.dsBm.bmWidthBytes;
+        for (int sx = 0; sx < width_; ++sx) {
+            const int dx = x + sx;
+            if (dx < 0 || dx >= dst.dsBm.bmWidth) continue;
+            const std::uint8_t* sp = s + sx * 4;
+            std::uint8_t* dp = d + static_cast<std::ptrdiff_t>(dx) * dst_bytes;
+            const unsigned a = sp[3];
+            for (int c = 0; c < 3; ++c) dp[c] = static_cast<std::uint8_t>((sp[c] * a + dp[c] * (255 - a) + 127) / 255);
+        }
+    }
+    return true;
+}
+
+DecodeResult Failure(DecodeError error, std::string detail) {
+    DecodeResult result;
+    result.error = error;
+    result.detail = std::move(detail);
+    return result;
+}
+
+DecodeResult Decode(const std::uint8_t* data, std::size_t size, const DecodeLimits& asked) {
+    using namespace picture;
+    const DecodeLimits limits = ClampLimits(asked);
+    if (size == 0) return Failure(DecodeError::UnknownFormat, "The file is empty.");
+
+    if (IsWmf(data, size)) {
+        std::unique_ptr<Picture> metafile;
+        ReadStatus status = ReadWmf(data, size, limits, metafile);
+        if (status.error != DecodeError::None) return Failure(status.error, std::move(status.detail));
+        DecodeResult result;
+        result.picture = std::move(metafile);
+        result.detail = std::move(status.detail);
+        return result;
+    }
+
+    Canvas canvas;
+    ReadStatus status;
+    PictureType type = PictureType::Bitmap;
+    if (IsJpeg(data, size)) {
+        status = ReadJpeg(data, size, limits, canvas);
+    } else if (IsPng(data, size)) {
+        status = ReadPng(data, size, limits, AlphaUse::CompositeOverBlack, canvas);
+    } else if (IsGif(data, size)) {
+        status = ReadGif(data, size, limits, canvas);
+    } else if (size >= 2 && data[0] == 'B' && data[1] == 'M') {
+        status = ReadBmp(data, size, limits, canvas);
+    } else if (IsIcoOrCur(data, size)) {
+        // Cursors are pictures of the icon type, as on the platform.
+        type = PictureType::Icon;
+        status = ReadIcoOrCur(data, size, limits, canvas);
+    } else {
+        return Failure(DecodeError::UnknownFormat, "The file is not a BMP, GIF, JPEG, PNG, ICO, CUR or WMF picture.");
+    }
+    if (status.error != DecodeError::None) return Failure(status.error, std::move(status.detail));
+
+    const int width = canvas.Width(), height = canvas.Height();
+    DecodeResult result;
+    if (type == PictureType::Icon)
+        result.picture = std::make_unique<IconPicture>(canvas.Release(), width, height);
+    else
+        result.picture = std::make_unique<BitmapPicture>(canvas.Release(), width, height);
+    result.detail = std::move(status.detail);
+    return result;
+}
+
+}  // namespace
+
+std::string_view DecodeErrorText(DecodeError e) {
+    const auto i = static_cast<std::size_t>(e);
+    return i < kDecodeErrorText.size() ? kDecodeErrorText[i] : "unknown error";
+}
+
+Picture::~Picture() {
+    if (handle_ != kNullBitmap) DeleteObject(handle_);
+}
+
+// A bitmap is copied unscaled from its own pixel memory.
+bool Picture::Render(HDC hdc, int x, int y) const {
+    DIBSECTION section{};
+    if (handle_ == kNullBitmap || GetObjectA(handle_, sizeof section, &section) != static_cast<int>(sizeof section))
+        return false;
+    // The header is followed by the bit-field masks in the record, so the
+    // block may be read as a BITMAPINFO.
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(&section.dsBmih);
+    return SetDIBitsToDevice(hdc, x, y, static_cast<DWORD>(width_), static_cast<DWORD>(height_), 0, 0, 0,
+                             static_cast<UINT>(height_), section.dsBm.bmBits, info, DIB_RGB_COLORS) != 0;
+}
+
+DecodeResult LoadPictureFromMemory(const std::uint8_t* data, std::size_t size, const DecodeLimits& limits) {
+    // No reader throws on purpose; this catches what the library may (an
+    // allocation), so that no exception leaves the decoder.
+    try {
+        return Decode(data, size, limits);
+    } catch (const std::bad_alloc&) {
+        return Failure(DecodeError::OutOfMemory, "There is not enough memory for the picture.");
+    } catch (...) {
+        return Failure(DecodeError::Corrupt, "The picture could not be read.");
+    }
+}
+
+DecodeResult LoadPicture(const std::string& path, const DecodeLimits& limits) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return Failure(DecodeError::CannotOpen, "The file does not exist or is not a regular file.");
+    if (info.st_size > kMaxFileBytes) return Failure(DecodeError::TooLarge, "The file is too large for a picture.");
+
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return Failure(DecodeError::CannotOpen, "The file cannot be opened for reading.");
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes.resize(static_cast<std::size_t>(info.st_size));
+    } catch (const std::bad_alloc&) {
+        std::fclose(file);
+        return Failure(DecodeError::OutOfMemory, "There is not enough memory to read the file.");
+    }
+    const std::size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) return Failure(DecodeError::CannotOpen, "The file could not be read.");
+    // A file that shrank while it was read is decoded as far as it was read.
+    bytes.resize(got);
+    return LoadPictureFromMemory(bytes.data(), bytes.size(), limits);
+}
+
+}  // namespace platform

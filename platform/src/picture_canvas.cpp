@@ -1,0 +1,78 @@
+#include "picture_canvas.h"
+
+#include <algorithm>
+
+namespace platform::picture {
+
+DecodeLimits ClampLimits(const DecodeLimits& asked) {
+    DecodeLimits limits;
+    limits.max_side = std::clamp<std::int64_t>(asked.max_side, 1, kMaxPictureSide);
+    limits.max_pixels = std::clamp<std::int64_t>(asked.max_pixels, 1, kMaxPicturePixels);
+    return limits;
+}
+
+DecodeError CheckSize(std::int64_t width, std::int64_t height, const DecodeLimits& limits) {
+    // Both sides are checked before the product, so it cannot overflow.
+    if (width > limits.max_side || height > limits.max_side) return DecodeError::TooLarge;
+    if (width * height > limits.max_pixels) return DecodeError::TooLarge;
+    return DecodeError::None;
+}
+
+Canvas::~Canvas() {
+    if (handle_ != kNullBitmap) DeleteObject(handle_);
+}
+
+DecodeError Canvas::Allocate(std::int32_t width, std::int32_t height) {
+    if (handle_ != kNullBitmap) DeleteObject(handle_);
+    handle_ = kNullBitmap;
+    bits_ = nullptr;
+    width_ = height_ = 0;
+
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;  // bottom-up, the usual order of sections
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP handle = CreateDIBSection(kNullDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (handle == kNullBitmap || bits == nullptr) {
+        if (handle != kNullBitmap) DeleteObject(handle);
+        return DecodeError::OutOfMemory;
+    }
+    handle_ = handle;
+    bits_ = static_cast<std::uint8_t*>(bits);
+    width_ = width;
+    height_ = height;
+    stride_ = static_cast<std::ptrdiff_t>(width) * 4;  // 32-bit rows need no padding
+    return DecodeError::None;
+}
+
+void Canvas::MakeOpaque() {
+    for (std::int32_t y = 0; y < height_; ++y) {
+        std::uint8_t* px = Row(y);
+        for (std::int32_t x = 0; x < width_; ++x, px += 4) px[3] = 255;
+    }
+}
+
+void Canvas::CompositeOverBlack() {
+    for (std::int32_t y = 0; y < height_; ++y) {
+        std::uint8_t* px = Row(y);
+        for (std::int32_t x = 0; x < width_; ++x, px += 4) {
+            const unsigned a = px[3];
+            for (int c = 0; c < 3; ++c) px[c] = static_cast<std::uint8_t>((px[c] * a + 127) / 255);
+            px[3] = 255;
+        }
+    }
+}
+
+HBITMAP Canvas::Release() {
+    HBITMAP handle = handle_;
+    handle_ = kNullBitmap;
+    bits_ = nullptr;
+    width_ = height_ = 0;
+    return handle;
+}
+
+}  // namespace platform::picture
