@@ -131,10 +131,10 @@ PixelView MakeView(BYTE* bits, const DibLayout& layout, int first_scan, int scan
     view.height = layout.height;
     view.format = &layout.format;
     if (layout.top_down) {
-        // Top-down memory always starts at the top line; the band counts
-        // scan lines from the top too.
+        // Top-down: the band counts scan lines from the top, and memory
+        // starts at its first line.
         view.memory = bits;
-        view.origin = 0;
+        view.origin = -std::int64_t{first_scan} * layout.stride;
         view.step = layout.stride;
         view.row_begin = first_scan;
         view.row_end = first_scan + scans;

@@ -72,9 +72,10 @@ struct PixelView {
     BYTE* Row(int y) const { return memory + (origin + step * y); }
 };
 
-// A view of `height` rows of `stride` bytes at `bits`. For bottom-up memory
-// that holds only the scan lines [first_scan, first_scan + scans) (counted
-// from the bottom), the other rows are outside the band.
+// A view of memory at `bits` that holds the scan lines [first_scan,
+// first_scan + scans) of a picture of this layout, counted in memory order
+// (from the bottom for bottom-up rows); the other rows are outside the band.
+// `scans` must not pass the picture's height.
 PixelView MakeView(BYTE* bits, const DibLayout& layout, int first_scan, int scans);
 
 }  // namespace platform::gdi
