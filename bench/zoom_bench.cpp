@@ -2,10 +2,12 @@
 // magnification 3 (the largest destination, 2457 x 2457) and 1024 at 2.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <vector>
 #include <random>
 
-#include "zoomdemo/magnification.h"
 #include "zoomdemo/pixel_grid.h"
 #include "zoomdemo/run_zoom.h"
 
@@ -25,9 +27,10 @@ void BM_ZoomRoutine(benchmark::State& state) {
     auto src = zoomdemo::PixelGrid::Zeroed(side, side);
     std::mt19937 rng(1);
     for (std::uint8_t& b : src->Bytes()) b = static_cast<std::uint8_t>(rng());
-    const float mag = zoomdemo::MagFromSlider(slider);
-    const zoomdemo::DestSize size = zoomdemo::DestSizeFor(side, side, mag);
-    auto dest = zoomdemo::PixelGrid::Zeroed(size.DestW, size.DestH);
+    // The demo's magnification and destination size for the slider value.
+    const float mag = static_cast<float>(slider) / 10.0f;
+    const auto dest_side = static_cast<std::int32_t>(std::lrint(side * double{mag}));
+    auto dest = zoomdemo::PixelGrid::Zeroed(dest_side, dest_side);
     zoomdemo::ZoomParams block;
 
     for (auto _ : state) {
@@ -35,9 +38,8 @@ void BM_ZoomRoutine(benchmark::State& state) {
         benchmark::DoNotOptimize(dest->Data());
         benchmark::ClobberMemory();
     }
-    const std::int64_t pixels = std::int64_t{size.DestW} * size.DestH;
-    state.SetItemsProcessed(state.iterations() * pixels);
-    state.counters["dest_side"] = size.DestW;
+    state.SetItemsProcessed(state.iterations() * std::int64_t{dest_side} * dest_side);
+    state.counters["dest_side"] = dest_side;
 }
 
 BENCHMARK(BM_ZoomRoutine)

@@ -1,13 +1,28 @@
 // The zoom routine in plain code. Every conversion to an integer rounds to
-// nearest with ties to even: std::lrint under the default rounding mode,
-// which nothing in these programs changes.
+// nearest with ties to even, by the processor's current rounding mode (the
+// default, which nothing in these programs changes).
 #include "zoomdemo/zoom_routine.h"
 
 #include <cmath>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace zoomdemo {
 
 namespace {
+
+// std::lrint without the library call (it may set errno, so it is not
+// inlined): one conversion instruction under the same rounding mode, with
+// the same answer for values out of range or NaN (the lowest long).
+inline long RoundToEven(double v) {
+#if defined(__x86_64__)
+    return _mm_cvtsd_si64(_mm_set_sd(v));
+#else
+    return std::lrint(v);
+#endif
+}
 
 // Where a destination coordinate lands in the source: the pixel whose
 // neighbourhood is used, and the fraction towards the next one.
@@ -22,7 +37,7 @@ inline SourcePosition MapCoordinate(std::int32_t d, float anchor, float inv) {
     const float s = static_cast<float>((dd - anchor) * inv + anchor);
     // s - 0.5 is exact in double, so ties happen exactly when s is whole:
     // 3.0 gives 2 and 2.0 gives 2.
-    const long index = std::lrint(double{s} - 0.5);
+    const long index = RoundToEven(double{s} - 0.5);
     // Exact: s and index are close and both fit a float's significand.
     const float fraction = static_cast<float>(double{s} - static_cast<double>(index));
     return {index, fraction};
@@ -35,7 +50,7 @@ inline std::uint8_t Blend(std::uint8_t p00, std::uint8_t p10, std::uint8_t p01,
     const double b = q01 + (q11 - q01) * fx;
     const double v = a + (b - a) * fy;
     // Convex weights keep v inside 0..255; the clamp is a guard.
-    long value = std::lrint(v);
+    long value = RoundToEven(v);
     if (value > 255) value = 255;
     if (value < 0) value = 0;
     return static_cast<std::uint8_t>(value);
@@ -59,7 +74,10 @@ ZoomFrame PrepareZoom(const ZoomParams& Params, float AnchorX, float AnchorTopY,
     return f;
 }
 
-void ZoomRows(const ZoomFrame& f, std::int32_t y_high, std::int32_t y_low) {
+void ZoomRows(const ZoomFrame& frame, std::int32_t y_high, std::int32_t y_low) {
+    // Held in locals: the byte stores below may alias anything, and would
+    // otherwise make the compiler reload the frame for every pixel.
+    const ZoomFrame f = frame;
     if (y_high > f.DestHeight) y_high = f.DestHeight;
     if (y_low < 1) y_low = 1;
     const std::size_t src_row_bytes = static_cast<std::size_t>(f.SrcWidth) * 4;
