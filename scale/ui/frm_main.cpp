@@ -116,7 +116,9 @@ FrmMain::FrmMain(Dialogs& dialogs, Engine engine, QWidget* parent)
     PicClip->resize(kClientWidth - 2 * kPicRectBorder - kScrollBarThickness,
                     kClientHeight - 20 - 2 * kPicRectBorder - kScrollBarThickness);
     PicData->resize(kEmptyPicDataSide, kEmptyPicDataSide);
-    PicRect->installEventFilter(this);
+    // The wheel over any part of the viewport scrolls it.
+    for (QWidget* part : {static_cast<QWidget*>(PicRect), PicClip, static_cast<QWidget*>(PicData)})
+        part->installEventFilter(this);
 
     connect(SolScale, &QScrollBar::valueChanged, this, [this] { SolScale_Change(); });
     connect(HSol, &QScrollBar::valueChanged, this, [this] { HSol_Change(); });
@@ -318,7 +320,8 @@ void FrmMain::ShowError(const char* text) {
 }
 
 bool FrmMain::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == PicRect && event->type() == QEvent::Wheel)
+    if (event->type() == QEvent::Wheel &&
+        (watched == PicRect || watched == PicClip || watched == PicData))
         return ScrollByWheel(static_cast<QWheelEvent*>(event));
     return QWidget::eventFilter(watched, event);
 }
