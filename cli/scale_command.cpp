@@ -1,13 +1,245 @@
-// Placeholder until the engine behind this command is built.
+// vscale scale INPUT OUTPUT.bmp: resamples a picture as the scaler's scale
+// command does, times the engine call and saves the result as a BMP.
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "commands.h"
+#include "scale/resample.h"
+#include "scale/surface.h"
 
 namespace cli {
 
-int RunScale(std::span<const std::string_view>) {
-    std::fprintf(stderr, "vscale scale: not available in this build yet\n");
+namespace {
+
+constexpr char kUsage[] =
+    "usage: vscale scale INPUT OUTPUT.bmp [--method M] [--slider V | --zoom PERCENT | --size WxH]"
+    " [--repeat N]\n";
+
+// The window's own texts, followed by the cause.
+constexpr char kBadPicture[] = "错误的图像文件";
+constexpr char kSaveFailed[] = "保存失败";
+constexpr char kScaleFailed[] = "处理失败";
+
+// The window's zoom slider starts at 10: 200 %.
+constexpr int kDefaultSlider = 10;
+
+void PrintHelp() {
+    std::fputs(kUsage, stdout);
+    std::fputs("\nReads INPUT as the scaler opens a picture, resamples it and saves the result\n"
+               "as an uncompressed 24-bit BMP.\n"
+               "\n"
+               "  --method M        0 nearest, 1 halftone, 2 bilinear (default), 3 cubic;\n"
+               "                    a number or the name\n"
+               "  --slider V        the window's zoom slider, -30 to 30: factor 2^(V/10)\n"
+               "                    (default 10, 200 %)\n"
+               "  --zoom PERCENT    factor PERCENT / 100\n"
+               "  --size WxH        this target size in pixels\n"
+               "  --repeat N        run the resampling N times; prints the median and the\n"
+               "                    fastest time and saves the last result\n"
+               "\n"
+               "Prints the time of the engine call (making the result and resampling), as\n"
+               "the window's caption measures it. Sides come out as the window makes them:\n"
+               "side x factor rounded half to even, at least 1.\n",
+               stdout);
+}
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "vscale scale: %s\n%s", message.c_str(), kUsage);
+    return kExitUsage;
+}
+
+int Fail(const char* situation, const std::string& cause) {
+    std::fprintf(stderr, "%s: %s\n", situation, cause.c_str());
     return kExitFailure;
+}
+
+template <class Int>
+std::optional<Int> ParseInt(std::string_view text) {
+    Int value{};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<double> ParseNumber(std::string_view text) {
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// A method number or name. Numbers outside 0 to 3 are passed on for the
+// engine to refuse, as the window would.
+std::optional<std::int32_t> ParseMethod(std::string_view text) {
+    constexpr std::string_view kNames[] = {"nearest", "halftone", "bilinear", "cubic"};
+    for (std::int32_t m = 0; m < 4; ++m) {
+        if (text == kNames[m]) return m;
+    }
+    return ParseInt<std::int32_t>(text);
+}
+
+struct Size {
+    std::int32_t width;
+    std::int32_t height;
+};
+
+std::optional<Size> ParseSize(std::string_view text) {
+    const auto x = text.find('x');
+    if (x == std::string_view::npos) return std::nullopt;
+    const auto w = ParseInt<std::int32_t>(text.substr(0, x));
+    const auto h = ParseInt<std::int32_t>(text.substr(x + 1));
+    if (!w || !h || *w < 0 || *h < 0) return std::nullopt;
+    return Size{*w, *h};
+}
+
+// Why the engine refuses a request, in its own order of checks.
+std::string RefusalReason(std::int32_t mode, const Size& size) {
+    if (size.width < 2) return "target width " + std::to_string(size.width) + " is below 2";
+    if (size.height < 2) return "target height " + std::to_string(size.height) + " is below 2";
+    if (mode < 0 || mode > 3) return "no method " + std::to_string(mode) + " (0 to 3)";
+    return "cannot make a " + std::to_string(size.width) + " x " + std::to_string(size.height) +
+           " picture";
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+struct Options {
+    std::string input;
+    std::string output;
+    std::int32_t method = scale::kModeBilinear;
+    std::optional<int> slider;
+    std::optional<double> zoom_percent;
+    std::optional<Size> size;
+    int repeat = 1;
+};
+
+// Fills `options`; returns an exit code when the command ends here.
+std::optional<int> ParseArguments(std::span<const std::string_view> args, Options& options) {
+    std::vector<std::string> paths;
+    bool options_ended = false;
+    int targets = 0;
+    for (std::size_t n = 0; n < args.size(); ++n) {
+        const std::string_view arg = args[n];
+        if (options_ended || arg.size() < 2 || arg[0] != '-') {
+            paths.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            options_ended = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            PrintHelp();
+            return kExitOk;
+        }
+        const bool takes_value = arg == "--method" || arg == "--slider" || arg == "--zoom" ||
+                                 arg == "--size" || arg == "--repeat";
+        if (!takes_value) return UsageError("unknown option '" + std::string(arg) + "'");
+        if (n + 1 == args.size()) return UsageError(std::string(arg) + " needs a value");
+        const std::string_view value = args[++n];
+        const std::string bad = "bad value '" + std::string(value) + "' for " + std::string(arg);
+        if (arg == "--method") {
+            const auto m = ParseMethod(value);
+            if (!m) return UsageError(bad + " (0 to 3, nearest, halftone, bilinear, cubic)");
+            options.method = *m;
+        } else if (arg == "--slider") {
+            const auto v = ParseInt<int>(value);
+            if (!v || *v < -30 || *v > 30) return UsageError(bad + " (-30 to 30)");
+            options.slider = *v;
+            ++targets;
+        } else if (arg == "--zoom") {
+            const auto p = ParseNumber(value);
+            if (!p || !(*p > 0) || *p > 1e9) return UsageError(bad + " (a percentage above 0)");
+            options.zoom_percent = *p;
+            ++targets;
+        } else if (arg == "--size") {
+            const auto s = ParseSize(value);
+            if (!s) return UsageError(bad + " (WxH, for example 640x480)");
+            options.size = *s;
+            ++targets;
+        } else {
+            const auto r = ParseInt<int>(value);
+            if (!r || *r < 1) return UsageError(bad + " (a count of 1 or more)");
+            options.repeat = *r;
+        }
+    }
+    if (targets > 1) return UsageError("give only one of --slider, --zoom and --size");
+    if (paths.size() != 2) return UsageError("needs INPUT and OUTPUT.bmp");
+    options.input = paths[0];
+    options.output = paths[1];
+    return std::nullopt;
+}
+
+Size TargetSize(const Options& options, const scale::ClsDIB& picture) {
+    if (options.size) return *options.size;
+    const float factor = options.zoom_percent
+                             ? static_cast<float>(*options.zoom_percent / 100.0)
+                             : scale::ZoomFactorForSlider(options.slider.value_or(kDefaultSlider));
+    return {scale::ScaledSide(picture.Width(), factor), scale::ScaledSide(picture.Height(), factor)};
+}
+
+// Frees the pixel cursors on every way out of the command.
+struct CursorSetUp {
+    CursorSetUp() { scale::InitPtrs(); }
+    ~CursorSetUp() { scale::FreePtrs(); }
+};
+
+}  // namespace
+
+int RunScale(std::span<const std::string_view> args) {
+    Options options;
+    if (const auto code = ParseArguments(args, options)) return *code;
+
+    scale::ClsDIB picture;
+    std::string why;
+    if (!scale::LoadDIB(picture, options.input, true, 24, &why)) {
+        return Fail(kBadPicture, options.input + ": " + why);
+    }
+    const Size size = TargetSize(options, picture);
+
+    const CursorSetUp cursors;
+    std::unique_ptr<scale::ClsDIB> result;
+    std::vector<double> times_ms;
+    for (int run = 0; run < options.repeat; ++run) {
+        // A new surface each time, as the window makes one per command; the
+        // old one is released outside the timed call.
+        auto fresh = std::make_unique<scale::ClsDIB>();
+        bool done = false;
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            done = scale::ScaleDIB(options.method, *fresh, &picture, size.width, size.height);
+        } catch (const std::bad_alloc&) {
+            return Fail(kScaleFailed, "out of memory for a " + std::to_string(size.width) +
+                                          " x " + std::to_string(size.height) + " picture");
+        }
+        const auto stop = std::chrono::steady_clock::now();
+        if (!done) return Fail(kScaleFailed, RefusalReason(options.method, size));
+        times_ms.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
+        result = std::move(fresh);
+    }
+
+    if (options.repeat == 1) {
+        std::printf("resample: %.3f ms\n", times_ms[0]);
+    } else {
+        std::printf("resample: median %.3f ms, min %.3f ms over %d runs\n", Median(times_ms),
+                    *std::min_element(times_ms.begin(), times_ms.end()), options.repeat);
+    }
+    std::fflush(stdout);
+
+    if (!result->SaveBMP(options.output, &why)) return Fail(kSaveFailed, why);
+    return kExitOk;
 }
 
 }  // namespace cli

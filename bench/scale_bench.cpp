@@ -1,0 +1,147 @@
+// Benchmarks of ScaleDIB, every method at four workloads on photo-like
+// pictures (smooth gradients with noise). Each case times what the window's
+// caption times: making the destination and resampling. Sources are built
+// once, outside the timed loops; the per-call tables are timed on their own.
+//
+//   vs_bench --benchmark_filter=ScaleDIB
+//
+// Reports the median and the minimum of the repetitions.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "scale/resample.h"
+#include "scale/resample_kernels.h"
+#include "scale/surface.h"
+
+namespace {
+
+// Whether this binary measures an optimised build; told in the report's
+// context so a debug figure is never mistaken for a real one.
+#if defined(NDEBUG) && defined(__OPTIMIZE__)
+constexpr const char* kBuild = "optimised";
+#else
+constexpr const char* kBuild = "NOT OPTIMISED: timings are not representative";
+#endif
+
+struct Workload {
+    const char* name;
+    std::int32_t src_w, src_h, dst_w, dst_h;
+};
+
+constexpr Workload kWorkloads[] = {
+    {"enlarge2x", 3000, 2000, 6000, 4000},
+    {"shrink0.5x", 3000, 2000, 1500, 1000},
+    {"enlarge8x", 640, 480, 5120, 3840},
+    {"shrink1/8", 4000, 3000, 500, 375},
+};
+
+constexpr const char* kMethodNames[] = {"nearest", "halftone", "bilinear", "cubic"};
+
+// Gradients in three directions, a slow ripple and a little noise per byte.
+void PaintPhoto(scale::ClsDIB& dib) {
+    std::uint32_t noise = 12345;
+    for (std::int32_t y = 0; y < dib.Height(); ++y) {
+        std::uint8_t* row = dib.DataPtr() + std::ptrdiff_t{y} * dib.WidthBytes();
+        for (std::int32_t x = 0; x < dib.Width(); ++x) {
+            const double u = double(x) / dib.Width(), v = double(y) / dib.Height();
+            const double ripple = 30.0 * std::sin(x / 41.0) * std::cos(y / 57.0);
+            const double base[3] = {40 + 150 * u, 60 + 120 * v, 200 - 150 * (u * v)};
+            for (int c = 0; c < 3; ++c) {
+                noise = noise * 1664525u + 1013904223u;
+                const double value = base[c] + ripple + double(noise >> 28) - 8.0;
+                row[3 * x + c] = std::uint8_t(std::lround(std::fmin(255.0, std::fmax(0.0, value))));
+            }
+        }
+    }
+}
+
+const scale::ClsDIB& Source(std::int32_t w, std::int32_t h) {
+    static std::map<std::pair<std::int32_t, std::int32_t>, std::unique_ptr<scale::ClsDIB>> cache;
+    auto& slot = cache[{w, h}];
+    if (!slot) {
+        slot = std::make_unique<scale::ClsDIB>();
+        if (!slot->Create(w, h, 24, false)) std::abort();
+        PaintPhoto(*slot);
+    }
+    return *slot;
+}
+
+void BM_ScaleDIB(benchmark::State& state, std::int32_t mode, Workload load, bool one_thread) {
+    const scale::ClsDIB& src = Source(load.src_w, load.src_h);
+    scale::InitPtrs();
+    scale::ForceSingleThread(one_thread);
+    for (auto _ : state) {
+        scale::ClsDIB dest;
+        if (!scale::ScaleDIB(mode, dest, &src, load.dst_w, load.dst_h)) {
+            state.SkipWithError("ScaleDIB refused the request");
+            break;
+        }
+        benchmark::DoNotOptimize(dest.DataPtr());
+        benchmark::ClobberMemory();
+        state.PauseTiming();  // releasing the result is not part of the call
+        dest.Free();
+        state.ResumeTiming();
+    }
+    scale::ForceSingleThread(false);
+    state.SetItemsProcessed(state.iterations() * std::int64_t{load.dst_w} * load.dst_h);
+    state.counters["Mpixel/s"] = benchmark::Counter(
+        double(load.dst_w) * load.dst_h / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Building a method's per-call tables, without any pixel work.
+template <class Method>
+void BM_Tables(benchmark::State& state, Workload load) {
+    const scale::ClsDIB& src = Source(load.src_w, load.src_h);
+    scale::ClsDIB dest;
+    if (!dest.Create(load.dst_w, load.dst_h, 24, false)) std::abort();
+    const scale::ScaleFrame frame = scale::MakeScaleFrame(src, dest);
+    for (auto _ : state) {
+        Method method(frame);
+        benchmark::DoNotOptimize(&method);
+    }
+}
+
+double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+void Configure(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Repetitions(5)
+        ->ComputeStatistics("min", Min)
+        ->ReportAggregatesOnly(true);
+}
+
+const int kRegistered = [] {
+    benchmark::AddCustomContext("build", kBuild);
+    for (const Workload& load : kWorkloads) {
+        for (std::int32_t mode = 0; mode <= 3; ++mode) {
+            const std::string name = std::string("ScaleDIB/") + kMethodNames[mode] + "/" + load.name;
+            Configure(benchmark::RegisterBenchmark(name.c_str(), BM_ScaleDIB, mode, load, false));
+            // The reference path: one pass over all rows on one thread.
+            if (mode != scale::kModeHalftone) {
+                Configure(benchmark::RegisterBenchmark((name + "/one_thread").c_str(), BM_ScaleDIB,
+                                                       mode, load, true));
+            }
+        }
+        const std::string tables = std::string("Tables/") + load.name;
+        Configure(benchmark::RegisterBenchmark((tables + "/nearest").c_str(),
+                                               BM_Tables<scale::NearestMethod>, load));
+        Configure(benchmark::RegisterBenchmark((tables + "/bilinear").c_str(),
+                                               BM_Tables<scale::BilinearMethod>, load));
+        Configure(benchmark::RegisterBenchmark((tables + "/cubic").c_str(),
+                                               BM_Tables<scale::CubicMethod>, load));
+    }
+    return 0;
+}();
+
+}  // namespace
+
