@@ -1,5 +1,7 @@
 // Sorvel: the fast smooth-zoom demo.
 #include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLibraryInfo>
@@ -8,6 +10,25 @@
 
 #include "form1.h"
 #include "form1_dialogs.h"
+
+namespace {
+
+// The controls are sized for a 12-pixel CJK face, as the design's 9-point
+// 宋体 is; without one the fallback font may leave Chinese glyphs out.
+void UseCjkFont() {
+    const QStringList families = QFontDatabase::families();
+    for (const char* family : {"Noto Sans CJK SC", "Source Han Sans SC", "WenQuanYi Micro Hei",
+                               "Noto Serif CJK SC"}) {
+        if (families.contains(QString::fromLatin1(family))) {
+            QFont font(QString::fromLatin1(family));
+            font.setPixelSize(12);
+            QApplication::setFont(font);
+            return;
+        }
+    }
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -19,6 +40,7 @@ int main(int argc, char* argv[]) {
     if (qtTranslator.load(QStringLiteral("qtbase_zh_CN"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
+    UseCjkFont();
 
     Q_INIT_RESOURCE(sorvel);
     QIcon icon;

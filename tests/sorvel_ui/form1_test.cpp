@@ -1,0 +1,434 @@
+// Form1 driven end to end offscreen: its dialogs answer from a script, and
+// the checks read the window's real state (captions, texts, scroll bars, the
+// grids and the pixels of the persistent image).
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+#include "form1.h"
+#include "picture_files.h"
+#include "zoomdemo/run_zoom.h"
+
+namespace {
+
+using sorvel::Form1;
+using sorvel::MsgIcon;
+using sorvel_test::Pattern;
+using sorvel_test::Rgb;
+using sorvel_test::Rgba;
+using sorvel_test::WriteTempFile;
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "test_sorvel_ui";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+struct Message {
+    QString text;
+    QString title;
+    MsgIcon icon;
+};
+
+class ScriptedDialogs final : public sorvel::Form1Dialogs {
+public:
+    std::deque<std::optional<QString>> answers;  // one per open dialog
+    std::vector<QString> filters;
+    std::vector<Message> messages;
+
+    std::optional<QString> ShowOpen(QWidget*, const QString& filter) override {
+        filters.push_back(filter);
+        if (answers.empty()) return std::nullopt;
+        std::optional<QString> answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void MsgBox(QWidget*, const QString& text, const QString& title, MsgIcon icon) override {
+        messages.push_back({text, title, icon});
+    }
+};
+
+const QString kStartCaption = QStringLiteral("快速Sorvel演示(图像大小最好在800×800之内)");
+const QString kTooLarge = QStringLiteral("图像太大无法处理，请另选图像！");
+
+// Bytes 0 to 2 of grid pixel (x, row), both from 0, row 0 the bottom row.
+Rgb GridRgb(const zoomdemo::PixelGrid& grid, int x, int row) {
+    const std::uint8_t* p = grid.Data() + (static_cast<std::ptrdiff_t>(row) * grid.Width() + x) * 4;
+    return {p[2], p[1], p[0]};
+}
+
+Rgb BoxRgb(const sorvel::PictureBox& box, int x, int y) {
+    const std::uint32_t p = box.PixelAt(x, y);
+    return {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+            static_cast<std::uint8_t>(p)};
+}
+
+constexpr Rgb kBlack{0, 0, 0};
+
+std::string PatternBmp(int width, int height) {
+    return WriteTempFile("pattern_" + std::to_string(width) + "x" + std::to_string(height) + ".bmp",
+                         sorvel_test::Bmp24(width, height, Pattern));
+}
+
+class Form1Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        form = std::make_unique<Form1>(dialogs);
+        form->show();
+    }
+
+    void Choose(std::optional<std::string> path) {
+        dialogs.answers.push_back(path ? std::optional(QString::fromStdString(*path))
+                                       : std::nullopt);
+        QTest::mouseClick(form->Command1, Qt::LeftButton);
+    }
+    void Process() { QTest::mouseClick(form->Command2, Qt::LeftButton); }
+
+    void ExpectBoxShowsPattern(int width, int height) {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                ASSERT_EQ(BoxRgb(*form->PIC, x, y), Pattern(x, y)) << "at " << x << ", " << y;
+    }
+    void ExpectBoxBlack() {
+        for (int y = 0; y < form->PIC->ScaleHeight(); ++y)
+            for (int x = 0; x < form->PIC->ScaleWidth(); ++x)
+                ASSERT_EQ(BoxRgb(*form->PIC, x, y), kBlack) << "at " << x << ", " << y;
+    }
+
+    ScriptedDialogs dialogs;
+    std::unique_ptr<Form1> form;
+};
+
+TEST_F(Form1Test, StartsWithTheDesignedControlsAndNoPicture) {
+    EXPECT_EQ(form->windowTitle(), kStartCaption);
+    EXPECT_EQ(form->Command1->text(), QStringLiteral("选择图片"));
+    EXPECT_EQ(form->Command2->text(), QStringLiteral("Sorvel处理"));
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("缩放比例选择"));
+    EXPECT_EQ(form->Label2->text(), QString());
+    EXPECT_EQ(form->txtMag->text(), QStringLiteral("1"));
+    EXPECT_TRUE(form->txtMag->isReadOnly());
+
+    EXPECT_FALSE(form->HSBMag->isEnabled());
+    EXPECT_EQ(form->HSBMag->minimum(), 1);
+    EXPECT_EQ(form->HSBMag->maximum(), 50);
+    EXPECT_EQ(form->HSBMag->value(), 10);
+    EXPECT_EQ(form->Mag(), 1.0f);
+    EXPECT_FALSE(form->HorzSB->isEnabled());
+    EXPECT_FALSE(form->VertSB->isEnabled());
+    // Nothing to process yet.
+    EXPECT_FALSE(form->Command2->isEnabled());
+    EXPECT_TRUE(form->SrcGrid().Empty());
+
+    const struct {
+        QWidget* control;
+        QRect place;
+    } places[] = {
+        {form->Command1, {536, 8, 89, 25}},  {form->Label1, {536, 48, 97, 25}},
+        {form->HSBMag, {536, 72, 89, 17}},   {form->txtMag, {560, 88, 49, 18}},
+        {form->Command2, {536, 120, 89, 25}}, {form->Label2, {528, 152, 105, 25}},
+        {form->Frame1, {0, 0, 513, 433}},    {form->PIC, {0, 0, 513, 433}},
+        {form->HorzSB, {0, 432, 513, 17}},   {form->VertSB, {512, 0, 17, 433}},
+    };
+    for (const auto& [control, place] : places)
+        EXPECT_EQ(control->geometry(), place) << control->metaObject()->className();
+    EXPECT_EQ(form->size(), QSize(632, 453));
+    ExpectBoxBlack();
+}
+
+TEST_F(Form1Test, CancelledDialogChangesNothing) {
+    Choose(std::nullopt);
+    ASSERT_EQ(dialogs.filters.size(), 1u);
+    EXPECT_EQ(dialogs.filters[0],
+              QStringLiteral("Pictures (*.bmp *.gif *.jpg *.wmf *.ico *.cur);;All files (*)"));
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(form->windowTitle(), kStartCaption);
+    EXPECT_FALSE(form->HSBMag->isEnabled());
+    EXPECT_TRUE(form->SrcGrid().Empty());
+}
+
+TEST_F(Form1Test, ChosenPictureIsShownAndCapturedBottomRowFirst) {
+    const std::string path = PatternBmp(7, 5);
+    Choose(path);
+
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(form->windowTitle(),
+              QStringLiteral("快速Sorvel演示--") + QString::fromStdString(path) +
+                  QStringLiteral(" ( 7 × 5 )"));
+    EXPECT_EQ(form->PIC->size(), QSize(7, 5));
+    ExpectBoxShowsPattern(7, 5);
+
+    const zoomdemo::PixelGrid& grid = form->SrcGrid();
+    ASSERT_EQ(grid.Width(), 7);
+    ASSERT_EQ(grid.Height(), 5);
+    EXPECT_EQ(form->SrcW(), 7);
+    EXPECT_EQ(form->SrcH(), 5);
+    for (int row = 0; row < 5; ++row)
+        for (int x = 0; x < 7; ++x)
+            ASSERT_EQ(GridRgb(grid, x, row), Pattern(x, 4 - row)) << x << ", " << row;
+
+    EXPECT_TRUE(form->HSBMag->isEnabled());
+    EXPECT_EQ(form->HSBMag->maximum(), 100);
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("缩放比例选择(0.1--10)"));
+    EXPECT_TRUE(form->Command2->isEnabled());
+    EXPECT_FALSE(form->HorzSB->isEnabled());
+    EXPECT_FALSE(form->VertSB->isEnabled());
+}
+
+struct SliderCase {
+    int width, height;
+    int max;
+    const char* label;
+};
+
+class SliderMaximumTest : public Form1Test, public ::testing::WithParamInterface<SliderCase> {};
+
+TEST_P(SliderMaximumTest, FollowsTheLargerSide) {
+    const SliderCase c = GetParam();
+    Choose(PatternBmp(c.width, c.height));
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(form->HSBMag->maximum(), c.max);
+    EXPECT_EQ(form->Label1->text(), QString::fromUtf8(c.label));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, SliderMaximumTest,
+    ::testing::Values(SliderCase{215, 1, 100, "缩放比例选择(0.1--10)"},
+                      SliderCase{216, 1, 90, "缩放比例选择(0.1--9)"},
+                      SliderCase{3, 216, 90, "缩放比例选择(0.1--9)"},
+                      SliderCase{819, 2, 30, "缩放比例选择(0.1--3)"},
+                      SliderCase{820, 2, 20, "缩放比例选择(0.1--2)"},
+                      SliderCase{1024, 1, 20, "缩放比例选择(0.1--2)"},
+                      SliderCase{1, 1024, 20, "缩放比例选择(0.1--2)"}));
+
+TEST_F(Form1Test, SliderValueDropsToASmallerNewMaximum) {
+    Choose(PatternBmp(215, 1));
+    form->HSBMag->setValue(100);
+    EXPECT_EQ(form->txtMag->text(), QStringLiteral("10"));
+    Choose(PatternBmp(1024, 1));
+    EXPECT_EQ(form->HSBMag->value(), 20);
+    EXPECT_EQ(form->Mag(), 2.0f);
+    EXPECT_EQ(form->txtMag->text(), QStringLiteral("2"));
+}
+
+TEST_F(Form1Test, MagnificationTextUsesTheDecimalSeparator) {
+    Choose(PatternBmp(9, 7));
+    form->HSBMag->setValue(25);
+    EXPECT_EQ(form->Mag(), 2.5f);
+    EXPECT_EQ(form->txtMag->text(), QStringLiteral("2") + QLocale::system().decimalPoint() +
+                                        QStringLiteral("5"));
+    form->HSBMag->setValue(1);
+    EXPECT_EQ(form->txtMag->text(), QStringLiteral("0") + QLocale::system().decimalPoint() +
+                                        QStringLiteral("1"));
+}
+
+TEST_F(Form1Test, TooLargePictureIsRefusedAndEmptiesTheViewport) {
+    const std::string first = PatternBmp(7, 5);
+    Choose(first);
+    const QString caption = form->windowTitle();
+    const std::vector<std::uint8_t> grid(form->SrcGrid().Bytes().begin(),
+                                         form->SrcGrid().Bytes().end());
+
+    for (const auto& [width, height] : {std::pair{1025, 1}, std::pair{1, 1025}}) {
+        dialogs.messages.clear();
+        Choose(PatternBmp(width, height));
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].text, kTooLarge);
+        EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("警告"));
+        EXPECT_EQ(dialogs.messages[0].icon, MsgIcon::Exclamation);
+        EXPECT_EQ(form->windowTitle(), caption);
+        EXPECT_EQ(form->HSBMag->maximum(), 100);
+        EXPECT_TRUE(std::equal(grid.begin(), grid.end(), form->SrcGrid().Bytes().begin(),
+                               form->SrcGrid().Bytes().end()));
+        ExpectBoxBlack();
+    }
+}
+
+TEST_F(Form1Test, UnreadableFileIsReportedAndChangesNothing) {
+    Choose(PatternBmp(7, 5));
+    const QString caption = form->windowTitle();
+    const std::string bad = WriteTempFile("bad.bmp", {'B', 'M', 1, 2, 3, 4, 5});
+    Choose(bad);
+
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.contains(QString::fromStdString(bad)));
+    EXPECT_EQ(dialogs.messages[0].icon, MsgIcon::Exclamation);
+    EXPECT_EQ(form->windowTitle(), caption);
+    EXPECT_EQ(form->SrcGrid().Width(), 7);
+    ExpectBoxShowsPattern(7, 5);
+}
+
+TEST_F(Form1Test, ProcessButtonDoesNothingBeforeACapture) {
+    Process();
+    form->Command2_Click();  // even when called past the disabled button
+    EXPECT_TRUE(form->DestGrid().Empty());
+    EXPECT_EQ(form->Label2->text(), QString());
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(Form1Test, ProcessButtonIsOffWhileTheResultWouldBeEmpty) {
+    Choose(PatternBmp(4, 9));
+    form->HSBMag->setValue(1);  // 4 x 0.1 rounds to 0
+    EXPECT_FALSE(form->Command2->isEnabled());
+    form->Command2_Click();
+    EXPECT_TRUE(form->DestGrid().Empty());
+    form->HSBMag->setValue(2);
+    EXPECT_TRUE(form->Command2->isEnabled());
+
+    // 5 x 0.1 in single precision is just above one half.
+    Choose(PatternBmp(5, 5));
+    form->HSBMag->setValue(1);
+    ASSERT_TRUE(form->Command2->isEnabled());
+    Process();
+    EXPECT_EQ(form->DestW(), 1);
+    EXPECT_EQ(form->DestH(), 1);
+}
+
+TEST_F(Form1Test, ProcessZoomsTheSourceAndShowsTheResultUpright) {
+    Choose(PatternBmp(9, 7));
+    form->HSBMag->setValue(25);
+    Process();
+
+    // 22.5 and 17.5 go to the even neighbours.
+    ASSERT_EQ(form->DestW(), 22);
+    ASSERT_EQ(form->DestH(), 18);
+    std::optional<zoomdemo::PixelGrid> expected = zoomdemo::PixelGrid::Zeroed(22, 18);
+    ASSERT_TRUE(expected);
+    zoomdemo::ZoomParams params;
+    zoomdemo::RunZoom(params, form->SrcGrid(), *expected, 2.5f);
+    EXPECT_TRUE(form->DestGrid() == *expected);
+
+    EXPECT_EQ(form->PIC->size(), QSize(22, 18));
+    for (int y = 0; y < 18; ++y)
+        for (int x = 0; x < 22; ++x)
+            ASSERT_EQ(BoxRgb(*form->PIC, x, y), GridRgb(*expected, x, 17 - y)) << x << ", " << y;
+    EXPECT_TRUE(form->Label2->text().contains(QRegularExpression(QStringLiteral("^耗时：\\d+ 毫数$"))))
+        << form->Label2->text().toStdString();
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    // A new picture lets go of the old result.
+    Choose(PatternBmp(7, 5));
+    EXPECT_TRUE(form->DestGrid().Empty());
+}
+
+TEST_F(Form1Test, SameSizeCopiesThePictureExceptTheFirstColumnAndRow) {
+    Choose(PatternBmp(5, 3));
+    Process();
+    ASSERT_EQ(form->DestW(), 5);
+    ASSERT_EQ(form->DestH(), 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) {
+            // The bottom row and the left column are never written.
+            const Rgb expected = (x == 0 || y == 2) ? kBlack : Pattern(x, y);
+            ASSERT_EQ(BoxRgb(*form->PIC, x, y), expected) << x << ", " << y;
+        }
+}
+
+TEST_F(Form1Test, ScrollBarsFitThePictureAndMoveIt) {
+    Choose(PatternBmp(600, 500));
+    EXPECT_TRUE(form->HorzSB->isEnabled());
+    EXPECT_EQ(form->HorzSB->maximum(), 87);
+    EXPECT_EQ(form->HorzSB->pageStep(), 60);
+    EXPECT_TRUE(form->VertSB->isEnabled());
+    EXPECT_EQ(form->VertSB->maximum(), 67);
+    EXPECT_EQ(form->VertSB->pageStep(), 50);
+
+    form->HorzSB->setValue(40);
+    form->VertSB->setValue(67);
+    EXPECT_EQ(form->PIC->pos(), QPoint(-40, -67));
+
+    // A result of its own size starts again at the origin.
+    form->HSBMag->setValue(20);
+    Process();
+    EXPECT_EQ(form->HorzSB->value(), 0);
+    EXPECT_EQ(form->VertSB->value(), 0);
+    EXPECT_EQ(form->PIC->pos(), QPoint(0, 0));
+    EXPECT_EQ(form->HorzSB->maximum(), 1200 - 513);
+    EXPECT_EQ(form->HorzSB->pageStep(), 120);
+    EXPECT_EQ(form->VertSB->maximum(), 1000 - 433);
+    EXPECT_EQ(form->VertSB->pageStep(), 100);
+}
+
+TEST_F(Form1Test, ResultWidthsAtTheScrollBarEdges) {
+    const struct {
+        int srcWidth, slider;
+        bool enabled;
+        int max, largeChange;
+    } cases[] = {
+        {513, 10, false, 0, 0},
+        {500, 20, true, 487, 100},   // 1000 wide
+        {205, 50, true, 512, 102},   // 1025 wide: 102.5 goes to 102
+    };
+    for (const auto& c : cases) {
+        Choose(PatternBmp(c.srcWidth, 3));
+        form->HSBMag->setValue(c.slider);
+        Process();
+        EXPECT_EQ(form->HorzSB->isEnabled(), c.enabled) << c.srcWidth;
+        if (c.enabled) {
+            EXPECT_EQ(form->HorzSB->maximum(), c.max) << c.srcWidth;
+            EXPECT_EQ(form->HorzSB->pageStep(), c.largeChange) << c.srcWidth;
+        }
+        EXPECT_FALSE(form->VertSB->isEnabled());
+    }
+}
+
+TEST_F(Form1Test, MouseWheelScrollsTheViewport) {
+    Choose(PatternBmp(600, 500));
+    const auto turn = [&](QWidget* target, QPoint angle, Qt::KeyboardModifiers modifiers) {
+        QWheelEvent wheel(QPointF(10, 10), form->mapToGlobal(QPointF(10, 10)), QPoint(), angle,
+                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &wheel);
+    };
+    // Turns over the picture reach the frame (sent events are not passed
+    // on to parents, so the test sends them there).
+    turn(form->Frame1, QPoint(0, -120), Qt::NoModifier);  // one notch down
+    EXPECT_EQ(form->VertSB->value(), 60);
+    EXPECT_EQ(form->PIC->y(), -60);
+    turn(form->Frame1, QPoint(0, -120), Qt::ShiftModifier);
+    EXPECT_EQ(form->HorzSB->value(), 60);
+    turn(form->VertSB, QPoint(0, 240), Qt::NoModifier);  // two notches up
+    EXPECT_EQ(form->VertSB->value(), 0);
+    EXPECT_EQ(form->PIC->pos(), QPoint(-60, 0));
+}
+
+TEST_F(Form1Test, TransparentPartsOfIconsAndGifsComeOutBlack) {
+    const Rgba red{200, 10, 30, 255};
+    Choose(WriteTempFile("half.ico", sorvel_test::Ico32(4, 4, [&](int x, int) {
+                             return x < 2 ? red : Rgba{255, 255, 255, 0};
+                         })));
+    ASSERT_TRUE(dialogs.messages.empty());
+    ASSERT_EQ(form->SrcGrid().Width(), 4);
+    for (int row = 0; row < 4; ++row)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(GridRgb(form->SrcGrid(), x, row), (x < 2 ? Rgb{200, 10, 30} : kBlack));
+
+    const std::vector<Rgb> palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    const auto index = [](int x, int y) { return (x + 2 * y) % 4; };  // 3 is see-through
+    Choose(WriteTempFile("holes.gif", sorvel_test::Gif(3, 2, palette, 3, index)));
+    ASSERT_TRUE(dialogs.messages.empty());
+    ASSERT_EQ(form->SrcGrid().Width(), 3);
+    ASSERT_EQ(form->SrcGrid().Height(), 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const int i = index(x, y);
+            EXPECT_EQ(GridRgb(form->SrcGrid(), x, 1 - y), i == 3 ? kBlack : palette[i])
+                << x << ", " << y;
+        }
+}
+
+}  // namespace
