@@ -39,7 +39,7 @@ std::uint32_t LE(const Bytes& b, std::size_t at, int size) {
     return v;
 }
 
-struct Run {
+struct Outcome {
     int exit = -1;
     std::string out, err;
 };
@@ -64,7 +64,7 @@ protected:
     }
 
     // Runs vscale with `args`, its output and errors caught in files.
-    Run Vscale(const std::vector<std::string>& args) {
+    Outcome Vscale(const std::vector<std::string>& args) {
         const fs::path out = dir_ / ".stdout", err = dir_ / ".stderr";
         const pid_t child = fork();
         if (child == 0) {
@@ -78,7 +78,7 @@ protected:
             execv(kVscale.c_str(), argv.data());
             _exit(127);
         }
-        Run r;
+        Outcome r;
         int status = 0;
         if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
             r.exit = WEXITSTATUS(status);
@@ -95,7 +95,7 @@ protected:
     Picture24 Convert(const fs::path& input) {
         const fs::path output = dir_ / "out.bmp";
         fs::remove(output);
-        const Run r = Vscale({"convert", input.string(), output.string()});
+        const Outcome r = Vscale({"convert", input.string(), output.string()});
         EXPECT_EQ(r.exit, 0) << input << ": " << r.err;
         EXPECT_EQ(r.err, "");
         return ReadOurBmp(output);
@@ -223,7 +223,7 @@ TEST_F(ConvertTest, QuestionableAndBadSuiteFilesGetTheirOutcome) {
             const std::string name = std::string(folder) + "/" + file.filename().string();
             const fs::path output = dir_ / "out.bmp";
             fs::remove(output);
-            const Run r = Vscale({"convert", file.string(), output.string()});
+            const Outcome r = Vscale({"convert", file.string(), output.string()});
             const Picture24 want = ReadersGive(file);
             if (kRefused.count(name) != 0) {
                 EXPECT_EQ(r.exit, 1) << name;
@@ -304,7 +304,7 @@ TEST_F(ConvertTest, AFileWithoutAPictureIsRefusedAndNothingIsWritten) {
     const fs::path output = dir_ / "out.bmp";
     for (const fs::path& input : {kFixtures / "notes.txt", kFixtures / "icon.ico",
                                   dir_ / "missing.jpg"}) {
-        const Run r = Vscale({"convert", input.string(), output.string()});
+        const Outcome r = Vscale({"convert", input.string(), output.string()});
         EXPECT_EQ(r.exit, 1) << input;
         EXPECT_EQ(r.err.rfind("错误的图像文件: " + input.string() + ": ", 0), 0u) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -313,7 +313,7 @@ TEST_F(ConvertTest, AFileWithoutAPictureIsRefusedAndNothingIsWritten) {
 }
 
 TEST_F(ConvertTest, AFailedSaveSaysSoAndLeavesNothing) {
-    const Run r = Vscale({"convert", (kFixtures / "grid.png").string(),
+    const Outcome r = Vscale({"convert", (kFixtures / "grid.png").string(),
                           (dir_ / "no-such-folder" / "out.bmp").string()});
     EXPECT_EQ(r.exit, 1);
     EXPECT_EQ(r.err.rfind("保存失败: ", 0), 0u) << r.err;
@@ -325,11 +325,11 @@ TEST_F(ConvertTest, AFailedSaveSaysSoAndLeavesNothing) {
 TEST_F(ConvertTest, AnExistingOutputIsReplacedAndMayBeTheInput) {
     const fs::path file = dir_ / "picture.bmp";
     std::ofstream(file, std::ios::binary) << std::string(100000, 'x');
-    const Run first = Vscale({"convert", (kFixtures / "grid.gif").string(), file.string()});
+    const Outcome first = Vscale({"convert", (kFixtures / "grid.gif").string(), file.string()});
     ASSERT_EQ(first.exit, 0) << first.err;
     EXPECT_EQ(fs::file_size(file), 54u + 24 * 5);
     const Bytes before = ReadFile(file);
-    const Run again = Vscale({"convert", file.string(), file.string()});
+    const Outcome again = Vscale({"convert", file.string(), file.string()});
     ASSERT_EQ(again.exit, 0) << again.err;
     EXPECT_EQ(ReadFile(file), before);
 }
@@ -342,7 +342,7 @@ TEST_F(ConvertTest, WrongUsageShowsTheUsageLine) {
         {"convert", "--quality", "a.bmp", "b.bmp"},
     };
     for (const auto& args : wrong) {
-        const Run r = Vscale(args);
+        const Outcome r = Vscale(args);
         EXPECT_EQ(r.exit, 2) << args.size() << " arguments";
         EXPECT_NE(r.err.find("usage: vscale convert INPUT OUTPUT.bmp"), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
@@ -353,17 +353,17 @@ TEST_F(ConvertTest, DoubleDashLetsANameBeginWithADash) {
     fs::copy_file(kFixtures / "grid.png", dir_ / "-grid.png");
     const fs::path cwd = fs::current_path();
     fs::current_path(dir_);
-    const Run r = Vscale({"convert", "--", "-grid.png", "-out.bmp"});
+    const Outcome r = Vscale({"convert", "--", "-grid.png", "-out.bmp"});
     fs::current_path(cwd);
     EXPECT_EQ(r.exit, 0) << r.err;
     EXPECT_TRUE(fs::exists(dir_ / "-out.bmp"));
 }
 
 TEST_F(ConvertTest, HelpListsTheCommandsAndTheConvertUsage) {
-    const Run all = Vscale({"--help"});
+    const Outcome all = Vscale({"--help"});
     EXPECT_EQ(all.exit, 0);
     EXPECT_NE(all.out.find("vscale convert INPUT OUTPUT.bmp"), std::string::npos) << all.out;
-    const Run one = Vscale({"convert", "--help"});
+    const Outcome one = Vscale({"convert", "--help"});
     EXPECT_EQ(one.exit, 0);
     EXPECT_EQ(one.out.rfind("usage: vscale convert INPUT OUTPUT.bmp\n", 0), 0u) << one.out;
     EXPECT_EQ(one.err, "");

@@ -186,7 +186,7 @@ protected:
         EXPECT_EQ(s_.Width(), 4);
         EXPECT_EQ(s_.Height(), 4);
         EXPECT_EQ(s_.ColorBit(), 24);
-        EXPECT_EQ(Bytes(s_.DataPtr(), s_.DataPtr() + s_.DataSize()), Bytes(64, 0x3C));
+        EXPECT_EQ(Bytes(s_.DataPtr(), s_.DataPtr() + s_.DataSize()), Bytes(48, 0x3C));
     }
     ClsDIB s_;
     const std::uint8_t* data_ = nullptr;
