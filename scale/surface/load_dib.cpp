@@ -26,7 +26,9 @@ public:
     LoadedBitmap(const LoadedBitmap&) = delete;
     LoadedBitmap& operator=(const LoadedBitmap&) = delete;
     ~LoadedBitmap() {
-        if (picture_ == nullptr && handle_ != platform::kNullBitmap) platform::DeleteObject(handle_);
+        if (picture_ == nullptr && handle_ != platform::kNullBitmap) {
+            platform::DeleteObject(handle_);
+        }
     }
 
     // Tries both readers; false, with the decoder's reason, when neither

@@ -127,7 +127,9 @@ protected:
         EXPECT_EQ(LE(b, 34, 4), stride * pic.height);
         for (int y = 0; y < pic.height; ++y) {
             const std::uint8_t* row = &b[54 + stride * (pic.height - 1 - y)];
-            for (int x = 0; x < pic.width; ++x) pic.pixels.push_back({row[3 * x], row[3 * x + 1], row[3 * x + 2]});
+            for (int x = 0; x < pic.width; ++x) {
+                pic.pixels.push_back({row[3 * x], row[3 * x + 1], row[3 * x + 2]});
+            }
         }
         return pic;
     }
@@ -147,9 +149,9 @@ Picture24 ReadersGive(const fs::path& file) {
     const bool own = bitmap != platform::kNullBitmap;
     if (!own) {
         decoded = platform::LoadPicture(file.string());
-        if (decoded.picture == nullptr || decoded.picture->Type() != platform::PictureType::Bitmap) {
-            return pic;
-        }
+        const bool bitmapPicture = decoded.picture != nullptr &&
+                                   decoded.picture->Type() == platform::PictureType::Bitmap;
+        if (!bitmapPicture) return pic;
         bitmap = decoded.picture->Handle();
     }
     platform::BITMAP record{};
@@ -205,6 +207,16 @@ std::vector<fs::path> SuiteFiles(const char* folder) {
 // refuses them with exit 1 and writes nothing. Every other file of the two
 // folders is converted.
 const std::set<std::string> kRefused = {
+    // Variants that are not read: 2 bits, Huffman, RLE24, 64 bits, embedded
+    // JPEG or PNG, an alpha-bitfields header.
+    "q/pal1huffmsb.bmp", "q/pal2.bmp", "q/pal2color.bmp", "q/rgb24jpeg.bmp", "q/rgb24png.bmp",
+    "q/rgb24rle24.bmp", "q/rgba32abf.bmp", "q/rgba64.bmp",
+    // Damaged headers, run-length codes that leave the picture, a short file,
+    // a picture too large to hold.
+    "b/badbitcount.bmp", "b/badheadersize.bmp", "b/badpalettesize.bmp", "b/badplanes.bmp",
+    "b/badrle.bmp", "b/badrle4.bmp", "b/badrle4bis.bmp", "b/badrle4ter.bmp", "b/badrlebis.bmp",
+    "b/badrleter.bmp", "b/badwidth.bmp", "b/reallybig.bmp", "b/rgb16-880.bmp",
+    "b/rletopdown.bmp", "b/shortfile.bmp",
 };
 
 TEST_F(ConvertTest, EveryGoodSuiteFileBecomesTheBitmapTheReadersGive) {
@@ -218,9 +230,11 @@ TEST_F(ConvertTest, EveryGoodSuiteFileBecomesTheBitmapTheReadersGive) {
 
 TEST_F(ConvertTest, QuestionableAndBadSuiteFilesGetTheirOutcome) {
     if (!fs::exists(kSuite)) GTEST_SKIP() << "no picture suite at " << kSuite;
+    std::set<std::string> seen;
     for (const char* folder : {"q", "b"}) {
         for (const fs::path& file : SuiteFiles(folder)) {
             const std::string name = std::string(folder) + "/" + file.filename().string();
+            seen.insert(name);
             const fs::path output = dir_ / "out.bmp";
             fs::remove(output);
             const Outcome r = Vscale({"convert", file.string(), output.string()});
@@ -235,6 +249,9 @@ TEST_F(ConvertTest, QuestionableAndBadSuiteFilesGetTheirOutcome) {
                 ExpectSamePicture(ReadOurBmp(output), want, name);
             }
         }
+    }
+    for (const std::string& name : kRefused) {
+        EXPECT_EQ(seen.count(name), 1u) << name << " is not in the suite";
     }
 }
 
@@ -253,7 +270,8 @@ TEST_F(ConvertTest, GifAndPngArePixelExact) {
         for (int y = 0; y < 5; ++y) {
             for (int x = 0; x < 7; ++x) {
                 const BGR want{static_cast<std::uint8_t>((x * 5 + y * 11) % 256),
-                               static_cast<std::uint8_t>(y * 60), static_cast<std::uint8_t>(x * 36)};
+                               static_cast<std::uint8_t>(y * 60),
+                               static_cast<std::uint8_t>(x * 36)};
                 EXPECT_EQ(pic.At(x, y), want) << name << " at " << x << "," << y;
             }
         }
