@@ -127,9 +127,10 @@ TEST_F(ScaleDIBTest, ThreadedBandsGiveTheBytesOfOnePass) {
 TEST_F(ScaleDIBTest, HalftoneCoversTheWholeDestination) {
     ClsDIB src;
     ASSERT_TRUE(src.Create(5, 3, 24, false));
-    for (std::int32_t n = 0; n < src.DataSize(); n += 3) {
-        if (n % src.WidthBytes() + 3 <= 15) {
-            src.DataPtr()[n] = 10, src.DataPtr()[n + 1] = 200, src.DataPtr()[n + 2] = 77;
+    for (std::int32_t y = 0; y < 3; ++y) {
+        for (std::int32_t x = 0; x < 5; ++x) {
+            std::uint8_t* p = src.DataPtr() + y * src.WidthBytes() + 3 * x;
+            p[0] = 10, p[1] = 200, p[2] = 77;
         }
     }
     ClsDIB dest;

@@ -1,0 +1,217 @@
+// vscale scale, run as a user runs it: the target size from --slider, --zoom
+// and --size, the method names, the timing line, and the exit codes and
+// messages of refusals, bad files and bad arguments.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "scale/surface.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+const fs::path kVscale = fs::path(VS_BIN_DIR) / "vscale";
+
+Bytes ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string ReadText(const fs::path& p) {
+    const Bytes b = ReadFile(p);
+    return {b.begin(), b.end()};
+}
+
+std::int32_t LE32(const Bytes& b, std::size_t at) {
+    return std::int32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24);
+}
+
+struct Outcome {
+    int exit = -1;
+    std::string out, err;
+};
+
+// A written 24-bit BMP: its size and the pixel bytes (bottom row first,
+// rows padded to 4 bytes).
+struct BmpFile {
+    std::int32_t width = 0, height = 0;
+    Bytes pixels;
+};
+
+BmpFile ReadBmp(const fs::path& p) {
+    const Bytes b = ReadFile(p);
+    if (b.size() < 54) return {};
+    const std::int32_t offset = LE32(b, 10);
+    return {LE32(b, 18), LE32(b, 22), Bytes(b.begin() + offset, b.end())};
+}
+
+class ScaleCommandTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(kVscale)) GTEST_SKIP() << kVscale << " is not built";
+        std::string pattern = (fs::temp_directory_path() / "vs-scale-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    Outcome Scale(const std::vector<std::string>& args) {
+        const fs::path out = dir_ / ".stdout", err = dir_ / ".stderr";
+        const pid_t child = fork();
+        if (child == 0) {
+            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(o, 1);
+            dup2(e, 2);
+            std::vector<char*> argv{const_cast<char*>(kVscale.c_str()), const_cast<char*>("scale")};
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(kVscale.c_str(), argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(out), ReadText(err)};
+    }
+
+    // A w x h picture whose pixel (x, y) in memory order holds x, y, x + y.
+    std::string Picture(std::int32_t w, std::int32_t h) {
+        scale::ClsDIB dib;
+        EXPECT_TRUE(dib.Create(w, h, 24, true));
+        for (std::int32_t y = 0; y < h; ++y) {
+            for (std::int32_t x = 0; x < w; ++x) {
+                std::uint8_t* p = dib.DataPtr() + y * dib.WidthBytes() + 3 * x;
+                p[0] = std::uint8_t(x), p[1] = std::uint8_t(y), p[2] = std::uint8_t(x + y);
+            }
+        }
+        const std::string path = (dir_ / ("in" + std::to_string(w) + "x" + std::to_string(h) + ".bmp")).string();
+        EXPECT_TRUE(dib.SaveBMP(path));
+        return path;
+    }
+
+    std::string Out(const char* name = "out.bmp") const { return (dir_ / name).string(); }
+
+    fs::path dir_;
+};
+
+const std::regex kTimeLine(R"(resample: [0-9]+\.[0-9]{3} ms\n)");
+
+TEST_F(ScaleCommandTest, TargetSizeFollowsTheWindowsRule) {
+    const std::string in = Picture(101, 11);
+    const struct {
+        std::vector<std::string> option;
+        std::int32_t width, height;
+    } cases[] = {
+        {{}, 202, 22},                        // slider 10, 200 %
+        {{"--slider", "0"}, 101, 11},         // byte copy
+        {{"--slider", "1"}, 108, 12},         // 2^0.1: 108.25, 11.79
+        {{"--slider", "-10"}, 50, 6},         // 50.5 and 5.5 round to even
+        {{"--zoom", "150"}, 152, 16},         // 151.5 -> 152, 16.5 -> 16
+        {{"--size", "7x5"}, 7, 5},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {in, Out()};
+        args.insert(args.end(), c.option.begin(), c.option.end());
+        const Outcome o = Scale(args);
+        ASSERT_EQ(o.exit, 0) << o.err;
+        EXPECT_TRUE(std::regex_match(o.out, kTimeLine)) << o.out;
+        const BmpFile bmp = ReadBmp(Out());
+        EXPECT_EQ(bmp.width, c.width);
+        EXPECT_EQ(bmp.height, c.height);
+    }
+}
+
+TEST_F(ScaleCommandTest, NearestPicksTheMappedPixels) {
+    // Columns 0, 0, 0, 1, 1, 1, 2 and rows 0, 0, 1 of a 3 x 2 picture.
+    const Outcome o = Scale({Picture(3, 2), Out(), "--method", "nearest", "--size", "7x3"});
+    ASSERT_EQ(o.exit, 0) << o.err;
+    const BmpFile bmp = ReadBmp(Out());
+    ASSERT_EQ(bmp.pixels.size(), 3u * 24u);
+    const int cols[] = {0, 0, 0, 1, 1, 1, 2}, rows[] = {0, 0, 1};
+    for (int i = 0; i < 3; ++i) {
+        for (int k = 0; k < 7; ++k) {
+            const std::uint8_t* p = &bmp.pixels[std::size_t(i) * 24 + 3 * k];
+            EXPECT_EQ(p[0], cols[k]) << k << "," << i;
+            EXPECT_EQ(p[1], rows[i]) << k << "," << i;
+        }
+    }
+}
+
+TEST_F(ScaleCommandTest, MethodNamesAreTheNumbers) {
+    const std::string in = Picture(9, 7);
+    const char* names[] = {"nearest", "halftone", "bilinear", "cubic"};
+    for (int m = 0; m < 4; ++m) {
+        ASSERT_EQ(Scale({in, Out("a.bmp"), "--method", names[m], "--slider", "7"}).exit, 0);
+        ASSERT_EQ(Scale({in, Out("b.bmp"), "--method", std::to_string(m), "--slider", "7"}).exit, 0);
+        EXPECT_EQ(ReadFile(Out("a.bmp")), ReadFile(Out("b.bmp"))) << names[m];
+    }
+    // Bilinear is the default.
+    ASSERT_EQ(Scale({in, Out("c.bmp"), "--slider", "7"}).exit, 0);
+    ASSERT_EQ(Scale({in, Out("b.bmp"), "--method", "2", "--slider", "7"}).exit, 0);
+    EXPECT_EQ(ReadFile(Out("c.bmp")), ReadFile(Out("b.bmp")));
+}
+
+TEST_F(ScaleCommandTest, RepeatReportsMedianAndMinimum) {
+    const Outcome o = Scale({Picture(20, 10), Out(), "--repeat", "5", "--method", "cubic"});
+    ASSERT_EQ(o.exit, 0) << o.err;
+    EXPECT_TRUE(std::regex_match(
+        o.out, std::regex(R"(resample: median [0-9]+\.[0-9]{3} ms, min [0-9]+\.[0-9]{3} ms over 5 runs\n)")))
+        << o.out;
+    EXPECT_EQ(ReadBmp(Out()).width, 40);
+}
+
+TEST_F(ScaleCommandTest, FailuresAndUsageErrors) {
+    const std::string in = Picture(11, 4);
+    const std::string missing = (dir_ / "missing.bmp").string();
+    const std::string no_folder = (dir_ / "no" / "out.bmp").string();
+    const struct {
+        std::vector<std::string> args;
+        int exit;
+        std::string err_start;
+    } cases[] = {
+        {{in, Out(), "--slider", "-30"}, 1, "处理失败: target width 1"},  // 1.375 -> 1
+        {{in, Out(), "--size", "5x1"}, 1, "处理失败: target height 1"},
+        {{in, Out(), "--method", "4"}, 1, "处理失败: no method 4"},
+        {{in, Out(), "--method", "-1"}, 1, "处理失败: no method -1"},
+        {{in, Out(), "--size", "70000x70000"}, 1, "处理失败: cannot make"},
+        {{missing, Out()}, 1, "错误的图像文件: " + missing},
+        {{in, no_folder}, 1, "保存失败: "},
+        {{in}, 2, "vscale scale: needs INPUT and OUTPUT.bmp"},
+        {{in, Out(), "--method", "sharp"}, 2, "vscale scale: bad value 'sharp' for --method"},
+        {{in, Out(), "--slider", "31"}, 2, "vscale scale: bad value '31' for --slider"},
+        {{in, Out(), "--zoom", "0"}, 2, "vscale scale: bad value '0' for --zoom"},
+        {{in, Out(), "--size", "12"}, 2, "vscale scale: bad value '12' for --size"},
+        {{in, Out(), "--repeat", "0"}, 2, "vscale scale: bad value '0' for --repeat"},
+        {{in, Out(), "--zoom", "50", "--size", "4x4"}, 2, "vscale scale: give only one"},
+        {{in, Out(), "--size"}, 2, "vscale scale: --size needs a value"},
+        {{in, Out(), "--sharpen"}, 2, "vscale scale: unknown option '--sharpen'"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(Out());
+        const Outcome o = Scale(c.args);
+        EXPECT_EQ(o.exit, c.exit) << c.err_start;
+        EXPECT_EQ(o.err.substr(0, c.err_start.size()), c.err_start) << o.err;
+        EXPECT_FALSE(fs::exists(Out())) << c.err_start;
+        EXPECT_FALSE(fs::exists(no_folder));
+    }
+}
+
+TEST_F(ScaleCommandTest, HelpExitsZero) {
+    const Outcome o = Scale({"--help"});
+    EXPECT_EQ(o.exit, 0);
+    EXPECT_NE(o.out.find("--slider V"), std::string::npos);
+}
+
+}  // namespace
