@@ -95,7 +95,12 @@ ReadStatus ReadGif(const std::uint8_t* data, std::size_t size, const DecodeLimit
         if (record == IMAGE_DESC_RECORD_TYPE) break;
     }
 
-    if (DGifGetImageDesc(gif) != GIF_OK) return failure("The GIF frame description is damaged.");
+    constexpr const char* kNoColourTable = "The GIF file has no colour table for its picture.";
+    if (DGifGetImageDesc(gif) != GIF_OK) {
+        // giflib itself refuses a frame that has neither table.
+        if (gif->Error == D_GIF_ERR_NO_COLOR_MAP) return {DecodeError::Corrupt, kNoColourTable};
+        return failure("The GIF frame description is damaged.");
+    }
     const GifImageDesc& frame = gif->Image;
     if (frame.Width <= 0 || frame.Height <= 0) return {DecodeError::Corrupt, "The GIF frame is empty."};
     // The frame is decoded in full even where it leaves the screen, so its
@@ -104,7 +109,7 @@ ReadStatus ReadGif(const std::uint8_t* data, std::size_t size, const DecodeLimit
         return {DecodeError::TooLarge, "The GIF frame is larger than allowed."};
     const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
     if (map == nullptr || map->Colors == nullptr || map->ColorCount <= 0)
-        return {DecodeError::Corrupt, "The GIF file has no colour table for its picture."};
+        return {DecodeError::Corrupt, kNoColourTable};
 
     DecodeError made = canvas.Allocate(static_cast<std::int32_t>(screen_w), static_cast<std::int32_t>(screen_h));
     if (made != DecodeError::None) return {made, "There is not enough memory for the picture."};

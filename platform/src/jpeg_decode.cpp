@@ -198,6 +198,8 @@ ReadStatus ReadJpeg(const std::uint8_t* data, std::size_t size, const DecodeLimi
             return {DecodeError::Unsupported, "The JPEG file has more than 100 scans."};
         if (s.err.msg_code == JERR_OUT_OF_MEMORY || s.err.msg_code == JERR_NO_BACKING_STORE)
             return {DecodeError::OutOfMemory, "The JPEG file needs more working memory than allowed."};
+        if (s.err.msg_code == JERR_IMAGE_TOO_BIG)
+            return {DecodeError::TooLarge, "The JPEG picture is larger than libjpeg reads (65,500 pixels a side)."};
         if (s.premature_end || s.err.msg_code == JERR_INPUT_EMPTY)
             return {DecodeError::Truncated, "The JPEG file ends before its picture begins."};
         return {DecodeError::Corrupt, std::string("The JPEG data is damaged: ") + s.message + "."};

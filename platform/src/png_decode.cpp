@@ -47,13 +47,22 @@ void OnRead(png_structp png, png_bytep out, png_size_t length) {
     s->pos += length;
 }
 
-// Header, then the transforms that turn every PNG into 8-bit blue, green,
-// red, alpha: palettes and low depths expanded, transparency chunks made
-// alpha, 16 bits scaled (rounded) to 8, grey widened to three channels.
-bool ReadHeader(PngSession* s) {
+// The chunks up to the first IDAT, with the header's size.
+bool ReadInfo(PngSession* s) {
     if (setjmp(png_jmpbuf(s->png))) return false;
     png_set_read_fn(s->png, s, OnRead);
     png_read_info(s->png, s->info);
+    s->width = png_get_image_width(s->png, s->info);
+    s->height = png_get_image_height(s->png, s->info);
+    return true;
+}
+
+// The transforms that turn every PNG into 8-bit blue, green, red, alpha:
+// palettes and low depths expanded, transparency chunks made alpha, 16 bits
+// scaled (rounded) to 8, grey widened to three channels. libpng allocates
+// its row buffers here, so the size has been checked before.
+bool SetUpTransforms(PngSession* s) {
+    if (setjmp(png_jmpbuf(s->png))) return false;
     const int color_type = png_get_color_type(s->png, s->info);
     const bool has_alpha = (color_type & PNG_COLOR_MASK_ALPHA) != 0 ||
                            png_get_valid(s->png, s->info, PNG_INFO_tRNS) != 0;
@@ -64,8 +73,6 @@ bool ReadHeader(PngSession* s) {
     if (!has_alpha) png_set_filler(s->png, 0xFF, PNG_FILLER_AFTER);
     png_set_interlace_handling(s->png);
     png_read_update_info(s->png, s->info);
-    s->width = png_get_image_width(s->png, s->info);
-    s->height = png_get_image_height(s->png, s->info);
     s->row_bytes = png_get_rowbytes(s->png, s->info);
     return true;
 }
@@ -105,10 +112,11 @@ ReadStatus ReadPng(const std::uint8_t* data, std::size_t size, const DecodeLimit
         return {DecodeError::Corrupt, std::string("The PNG data is damaged: ") + s.message + "."};
     };
 
-    if (!ReadHeader(&s)) return failure();
+    if (!ReadInfo(&s)) return failure();
     if (s.width == 0 || s.height == 0) return {DecodeError::Corrupt, "The PNG file declares an empty picture."};
     if (CheckSize(s.width, s.height, limits) != DecodeError::None)
         return {DecodeError::TooLarge, "The PNG picture is larger than allowed."};
+    if (!SetUpTransforms(&s)) return failure();
     if (s.row_bytes != std::size_t{s.width} * 4)
         return {DecodeError::Unsupported, "The PNG file uses a pixel layout that is not read."};
 

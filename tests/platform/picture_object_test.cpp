@@ -1,0 +1,159 @@
+// The picture object and the decoder's entry points: recognition by
+// content, files, ownership of the bitmap, drawing.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "picture_test_support.h"
+
+namespace {
+
+using namespace picture_test;
+using namespace platform;
+
+// A 24-bit 2 x 2 BMP: bottom row blue, green; top row red, white.
+Bytes SmallBmp() {
+    Bytes f = {'B', 'M'};
+    PutU32(f, 14 + 40 + 16);
+    PutU32(f, 0);
+    PutU32(f, 14 + 40);
+    PutU32(f, 40);
+    PutU32(f, 2);
+    PutU32(f, 2);
+    PutU16(f, 1);
+    PutU16(f, 24);
+    for (int i = 0; i < 6; ++i) PutU32(f, 0);
+    f.insert(f.end(), {255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255, 255, 255, 255, 0, 0});
+    return f;
+}
+
+TEST(PictureObject, BmpIsABitmapWithItsPixels) {
+    auto result = Decode(SmallBmp());
+    ASSERT_EQ(result.error, DecodeError::None) << result.detail;
+    EXPECT_EQ(result.picture->Type(), PictureType::Bitmap);
+    Pixels px = ReadBack(*result.picture);
+    EXPECT_EQ(px.RgbAt(0, 0).r, 255);
+    EXPECT_EQ(px.RgbAt(1, 0).g, 255);
+    EXPECT_EQ(px.RgbAt(1, 0).b, 255);
+    EXPECT_EQ(px.RgbAt(0, 1).b, 255);
+    EXPECT_EQ(px.RgbAt(1, 1).g, 255);
+    EXPECT_EQ(px.RgbAt(1, 1).r, 0);
+}
+
+TEST(PictureObject, UnknownBytesAreNotAPicture) {
+    const Bytes cases[] = {{}, {'h', 'e', 'l', 'l', 'o'}, {0xFF, 0xD8}, {'G', 'I', 'F', '8', '9'}, {'B'}};
+    for (const Bytes& b : cases) {
+        auto result = LoadPictureFromMemory(b.data(), b.size());
+        EXPECT_EQ(result.picture, nullptr);
+        EXPECT_NE(result.error, DecodeError::None);
+        EXPECT_FALSE(result.detail.empty());
+    }
+    EXPECT_EQ(LoadPictureFromMemory(nullptr, 0).error, DecodeError::UnknownFormat);
+}
+
+TEST(PictureObject, EveryErrorHasWords) {
+    for (int e = 0; e <= int(DecodeError::OutOfMemory); ++e) EXPECT_FALSE(DecodeErrorText(DecodeError(e)).empty());
+}
+
+TEST(PictureObject, FilesAreReadByContentNotName) {
+    const std::string path = ::testing::TempDir() + "picture_object_test.jpg";  // a BMP under a JPEG name
+    const Bytes bmp = SmallBmp();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
+    auto result = LoadPicture(path);
+    ASSERT_EQ(result.error, DecodeError::None) << result.detail;
+    EXPECT_EQ(result.picture->Width(), 2);
+    std::remove(path.c_str());
+
+    EXPECT_EQ(LoadPicture(path).error, DecodeError::CannotOpen);
+    EXPECT_EQ(LoadPicture(::testing::TempDir()).error, DecodeError::CannotOpen);
+}
+
+TEST(PictureObject, TheBitmapLivesAndDiesWithThePicture) {
+    HBITMAP handle = kNullBitmap;
+    {
+        auto result = Decode(SmallBmp());
+        ASSERT_NE(result.picture, nullptr);
+        handle = result.picture->Handle();
+        BITMAP bm{};
+        EXPECT_NE(GetObjectA(handle, sizeof bm, &bm), 0);
+    }
+    BITMAP bm{};
+    EXPECT_EQ(GetObjectA(handle, sizeof bm, &bm), 0);
+}
+
+// A 4 x 3 target of 32-bit pixels all (b, g, r) = (100, 100, 100) in its own
+// context.
+struct Target {
+    HDC dc = CreateCompatibleDC(kNullDC);
+    HBITMAP bitmap = kNullBitmap;
+    std::uint8_t* bits = nullptr;
+    Target(int bit_count = 32) {
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), 4, 3, 1, WORD(bit_count), BI_RGB, 0, 0, 0, 0, 0};
+        void* p = nullptr;
+        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &p, nullptr, 0);
+        bits = static_cast<std::uint8_t*>(p);
+        std::memset(bits, 100, 16 * 3);
+        SelectObject(dc, bitmap);
+    }
+    ~Target() {
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+    }
+    // Pixel (x, y) counted from the top; rows are bottom-up, 16 bytes each.
+    const std::uint8_t* At(int x, int y) const { return bits + (2 - y) * 16 + x * 4; }
+};
+
+TEST(PictureObject, BitmapRenderCopiesAtThePosition) {
+    auto result = Decode(SmallBmp());
+    ASSERT_NE(result.picture, nullptr);
+    Target t;
+    ASSERT_NE(t.bits, nullptr);
+    EXPECT_TRUE(result.picture->Render(t.dc, 1, 1));
+    EXPECT_EQ(t.At(1, 1)[2], 255);  // red top-left of the picture
+    EXPECT_EQ(t.At(2, 2)[1], 255);  // green bottom-right
+    EXPECT_EQ(t.At(0, 0)[0], 100);  // untouched
+    EXPECT_EQ(t.At(3, 2)[0], 100);
+}
+
+// An icon is blended over what the target holds:
+// d' = (s * a + d * (255 - a) + 127) / 255; it is clipped at the edges.
+TEST(PictureObject, IconRenderBlendsByAlpha) {
+    Bytes dib;
+    PutU32(dib, 40);
+    PutU32(dib, 2);
+    PutU32(dib, 2);  // one row of pixels, doubled
+    PutU16(dib, 1);
+    PutU16(dib, 32);
+    for (int i = 0; i < 6; ++i) PutU32(dib, 0);
+    dib.insert(dib.end(), {200, 0, 50, 255, 200, 0, 50, 51});
+    PutU32(dib, 0);  // AND mask row
+    Bytes file;
+    PutU16(file, 0);
+    PutU16(file, 1);
+    PutU16(file, 1);
+    file.insert(file.end(), {2, 1, 0, 0});
+    PutU16(file, 1);
+    PutU16(file, 32);
+    PutU32(file, std::uint32_t(dib.size()));
+    PutU32(file, 22);
+    file.insert(file.end(), dib.begin(), dib.end());
+
+    auto result = Decode(file);
+    ASSERT_EQ(result.error, DecodeError::None) << result.detail;
+    ASSERT_EQ(result.picture->Type(), PictureType::Icon);
+    Target t;
+    EXPECT_TRUE(result.picture->Render(t.dc, 2, 2));
+    EXPECT_EQ(t.At(2, 2)[0], 200);
+    EXPECT_EQ(t.At(2, 2)[1], 0);
+    EXPECT_EQ(t.At(2, 2)[2], 50);
+    EXPECT_EQ(t.At(3, 2)[0], (200 * 51 + 100 * 204 + 127) / 255);
+    EXPECT_EQ(t.At(3, 2)[1], (0 * 51 + 100 * 204 + 127) / 255);
+    EXPECT_EQ(t.At(3, 2)[2], (50 * 51 + 100 * 204 + 127) / 255);
+    EXPECT_EQ(t.At(1, 2)[0], 100);
+
+    EXPECT_TRUE(result.picture->Render(t.dc, 3, -5));  // wholly clipped: nothing changes, no fault
+}
+
+}  // namespace
