@@ -49,8 +49,8 @@ TEST(SliderMax, LimitAndCaptionAtTheBoundaries) {
 
 TEST(MagText, ShortestDecimalOfEverySliderValue) {
     for (int v = 1; v <= 100; ++v) {
-        const std::string want =
-            std::to_string(v / 10) + (v % 10 ? "." + std::to_string(v % 10) : "");
+        std::string want = std::to_string(v / 10);
+        if (v % 10 != 0) want.append(".").append(std::to_string(v % 10));
         EXPECT_EQ(MagText(MagFromSlider(v)), want) << "slider " << v;
     }
 }

@@ -319,8 +319,9 @@ TEST_P(EdgeBands, UnwrittenColumnsAndRows) {
 
 INSTANTIATE_TEST_SUITE_P(DemoAnchor, EdgeBands, ::testing::ValuesIn(kBandCases),
                          [](const auto& info) {
-                             return "w" + std::to_string(info.param.src_side) + "_m" +
-                                    std::to_string(info.param.m);
+                             std::string name = "w";
+                             name.append(std::to_string(info.param.src_side)).append("_m");
+                             return name.append(std::to_string(info.param.m));
                          });
 
 TEST(ZoomRoutine, SourceOneWideWritesNothing) {
