@@ -92,9 +92,8 @@ void BM_ScaleDIB(benchmark::State& state, std::int32_t mode, Workload load, bool
         state.ResumeTiming();
     }
     scale::ForceSingleThread(false);
+    // Destination pixels per second.
     state.SetItemsProcessed(state.iterations() * std::int64_t{load.dst_w} * load.dst_h);
-    state.counters["Mpixel/s"] = benchmark::Counter(
-        double(load.dst_w) * load.dst_h / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // Building a method's per-call tables, without any pixel work.

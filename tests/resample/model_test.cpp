@@ -42,6 +42,9 @@ std::vector<SizeCase> SizeCases() {
         {"WidePaddedRows", 545, 3, 1090, 2},
         {"EnlargeEight", 16, 12, 128, 96},
         {"ShrinkEighth", 400, 300, 50, 37},
+        // SrcMaxX * DstMaxX and SrcMaxY * DstMaxY pass 2^31.
+        {"WideProductsPast2To31", 46341, 2, 46343, 3},
+        {"TallProductsPast2To31", 2, 46341, 3, 46343},
     };
     std::mt19937 rng(20240603);
     std::uniform_int_distribution<int> src_side(1, 40), dst_side(2, 90);
