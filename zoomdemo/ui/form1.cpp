@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include "form_label.h"
 #include "platform/clock.h"
 #include "platform/picture.h"
 #include "zoomdemo/capture.h"
@@ -48,11 +49,11 @@ Form1::Form1(Form1Dialogs& dialogs, QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       Command1(new QPushButton(QStringLiteral("选择图片"), this)),
-      Label1(new QLabel(QStringLiteral("缩放比例选择"), this)),
+      Label1(new FormLabel(QStringLiteral("缩放比例选择"), this)),
       HSBMag(new QScrollBar(Qt::Horizontal, this)),
       txtMag(new QLineEdit(QStringLiteral("1"), this)),
       Command2(new QPushButton(QStringLiteral("Sorvel处理"), this)),
-      Label2(new QLabel(this)),
+      Label2(new FormLabel(QString(), this)),
       Frame1(new QFrame(this)),
       PIC(new PictureBox(Frame1)),
       HorzSB(MakeScrollBar(Qt::Horizontal, this)),
@@ -63,16 +64,12 @@ Form1::Form1(Form1Dialogs& dialogs, QWidget* parent)
 
     Command1->setGeometry(536, 8, 89, 25);
     Label1->setGeometry(536, 48, 97, 25);
-    Label1->setAlignment(Qt::AlignCenter);
-    Label1->setWordWrap(true);
     HSBMag->setGeometry(536, 72, 89, 17);
     txtMag->setGeometry(560, 88, 49, 18);
     txtMag->setAlignment(Qt::AlignCenter);
     txtMag->setReadOnly(true);
     Command2->setGeometry(536, 120, 89, 25);
     Label2->setGeometry(528, 152, 105, 25);
-    Label2->setAlignment(Qt::AlignCenter);
-    Label2->setWordWrap(true);
 
     Frame1->setFrameShape(QFrame::NoFrame);
     Frame1->setAutoFillBackground(true);
