@@ -210,9 +210,9 @@ int RunZoom(std::span<const std::string_view> args) {
     std::string why;
     if (!WriteGridBmp(*DestGrid, output, why)) return Fail(why);
     if (repeat == 1) {
-        std::printf("zoom: %.2f ms\n", ms[0]);
+        std::printf("zoom: %.3f ms\n", ms[0]);
     } else {
-        std::printf("zoom: median %.2f ms, min %.2f ms over %d runs\n", Median(ms),
+        std::printf("zoom: median %.3f ms, min %.3f ms over %d runs\n", Median(ms),
                     *std::min_element(ms.begin(), ms.end()), repeat);
     }
     return kExitOk;
