@@ -5,6 +5,9 @@
 #include <climits>
 #include <numeric>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include "dib_pixels.h"
 
 namespace platform::gdi {
@@ -229,7 +232,20 @@ void StretchRows(const StretchPlan& plan, int row_begin, int row_end) {
 }
 
 void StretchAll(const StretchPlan& plan) {
-    if (plan.status == PlanStatus::Ready) StretchRows(plan, 0, plan.y.size());
+    if (plan.status != PlanStatus::Ready) return;
+    // Small pictures are not worth the hand-over to other threads.
+    constexpr std::int64_t kPixelsPerBand = 1 << 16;
+    const int rows = plan.y.size();
+    const int rows_per_band =
+        static_cast<int>(std::max<std::int64_t>(1, kPixelsPerBand / plan.x.size()));
+    if (rows <= rows_per_band) {
+        StretchRows(plan, 0, rows);
+        return;
+    }
+    tbb::parallel_for(tbb::blocked_range<int>(0, rows, rows_per_band),
+                      [&plan](const tbb::blocked_range<int>& band) {
+                          StretchRows(plan, band.begin(), band.end());
+                      });
 }
 
 }  // namespace platform::gdi

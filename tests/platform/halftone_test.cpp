@@ -204,30 +204,39 @@ TEST(Halftone, BlacknessAndWhitenessFillTheClippedRectangle) {
     }
 }
 
-// Bands of rows give the same bytes as one call.
-TEST(Halftone, BandsMatchOneCall) {
-    std::mt19937 rng(99);
-    Section src(37, 41, 24), whole(53, 29, 24), banded(53, 29, 24);
-    FillRandom(src, rng);
+// Any split of the rows gives the same bytes: one call through the kernel,
+// uneven bands, and StretchBlt, which spreads a large picture over threads.
+TEST(Halftone, BandsAndThreadsMatchOneCall) {
     using namespace gdi;
-    std::memset(whole.bits(), 0x11, whole.size());
-    std::memset(banded.bits(), 0x22, banded.size());
-    SetStretchBltMode(whole.dc(), HALFTONE);
-    StretchBlt(whole.dc(), 0, 0, 53, 29, src.dc(), 0, 0, 37, 41, SRCCOPY);
-    // The same plan, filled band by band through the kernel.
-    auto layout_of = [](const Section& s) {
-        testing_support::InfoBlock block = Header(s.width(), s.height(), 24);
-        return *ReadDibLayout(block.get(), DIB_RGB_COLORS);
-    };
-    const DibLayout src_layout = layout_of(src), dst_layout = layout_of(banded);
-    const PixelView src_view = MakeView(src.bits(), src_layout, 0, 41);
-    const PixelView dst_view = MakeView(banded.bits(), dst_layout, 0, 29);
-    const StretchPlan plan = PlanStretch(Sampling::Area, dst_view, 0, 0, 53, 29, src_view, 0,
-                                         0, 37, 41);
-    ASSERT_EQ(plan.status, PlanStatus::Ready);
-    for (const auto& [b, e] : {std::pair{0, 5}, std::pair{5, 6}, std::pair{6, 29}})
-        StretchRows(plan, b, e);
-    EXPECT_EQ(FirstDifference(whole, banded), "");
+    std::mt19937 rng(99);
+    const int sw = 301, sh = 97, dw = 703, dh = 211;
+    Section src(sw, sh, 24), threaded(dw, dh, 24), single(dw, dh, 24), banded(dw, dh, 24);
+    FillRandom(src, rng);
+    std::memset(threaded.bits(), 0x11, threaded.size());
+    std::memset(single.bits(), 0x22, single.size());
+    std::memset(banded.bits(), 0x33, banded.size());
+    SetStretchBltMode(threaded.dc(), HALFTONE);
+    ASSERT_EQ(StretchBlt(threaded.dc(), 0, 0, dw, dh, src.dc(), 0, 0, sw, sh, SRCCOPY), TRUE);
+
+    testing_support::InfoBlock src_block = Header(sw, sh, 24), dst_block = Header(dw, dh, 24);
+    const DibLayout src_layout = *ReadDibLayout(src_block.get(), DIB_RGB_COLORS);
+    const DibLayout dst_layout = *ReadDibLayout(dst_block.get(), DIB_RGB_COLORS);
+    const PixelView src_view = MakeView(src.bits(), src_layout, 0, sh);
+    for (Section* target : {&single, &banded}) {
+        const PixelView dst_view = MakeView(target->bits(), dst_layout, 0, dh);
+        const StretchPlan plan =
+            PlanStretch(Sampling::Area, dst_view, 0, 0, dw, dh, src_view, 0, 0, sw, sh);
+        ASSERT_EQ(plan.status, PlanStatus::Ready);
+        if (target == &single) {
+            StretchRows(plan, 0, dh);
+        } else {
+            for (const auto& [b, e] : {std::pair{0, 5}, std::pair{5, 6}, std::pair{6, 100},
+                                       std::pair{100, dh}})
+                StretchRows(plan, b, e);
+        }
+    }
+    EXPECT_EQ(FirstDifference(single, banded), "");
+    EXPECT_EQ(FirstDifference(single, threaded), "");
 }
 
 // The reciprocal divider against the exact quotient over its whole range for
