@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include "compact_controls.h"
 #include "image_box.h"
 #include "number_format.h"
 #include "platform/clock.h"
@@ -97,10 +98,13 @@ FrmMain::FrmMain(Dialogs& dialogs, Engine engine, QWidget* parent)
     TxtScale->setReadOnly(true);
     TxtScale->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     TxtScale->setFocusPolicy(Qt::NoFocus);
-    TxtScale->setTextMargins(0, 0, 1, 0);
     QPalette buttonFace = TxtScale->palette();
     buttonFace.setColor(QPalette::Base, buttonFace.color(QPalette::Button));
     TxtScale->setPalette(buttonFace);
+    QStringList percents;
+    for (int v = SolScale->minimum(); v <= SolScale->maximum(); ++v)
+        percents << QString::fromStdString(FormatPercentValue(ZoomFactorForSlider(v) * 100.0f)) + u'%';
+    FitNumberBox(TxtScale, percents);
 
     CboScale->setGeometry(254, 0, 84, 20);
     CboScale->setEditable(false);
@@ -148,6 +152,7 @@ void FrmMain::Form_Load() {
     for (std::int32_t mode = 0; mode <= 3; ++mode)
         CboScale->addItem(QString::fromStdString(ScaleModeName(mode)));
     CboScale->setCurrentIndex(kModeBilinear);
+    FitDropDownList(CboScale);
 
     CDlgOpen.Filter = QString::fromUtf8(kOpenFilter);
     CDlgOpen.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
