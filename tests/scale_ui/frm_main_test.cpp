@@ -169,6 +169,7 @@ TEST_F(FrmMainTest, OpenShowsThePictureAtItsOwnSize) {
     EXPECT_EQ(PictureOf(w.LoadedPicture()), picture);
     EXPECT_EQ(w.PicData->geometry(), QRect(0, 0, 5, 3));
     EXPECT_EQ(Shown(), picture);  // upright: the top row of the file is on top
+    EXPECT_EQ(PictureOf(w.PicData->grab().toImage()), picture);  // and painted so
     EXPECT_FALSE(w.HSol->isEnabled());
     EXPECT_FALSE(w.VSol->isEnabled());
     EXPECT_EQ(w.windowTitle(), kCaptionText);
@@ -417,6 +418,9 @@ TEST_F(FrmMainTest, ScrollBarsFitTheShownPicture) {
     w.VSol->setValue(100);
     EXPECT_EQ(w.PicData->pos(), QPoint(-628, -100));
     EXPECT_EQ(w.PicData->geometry().right(), w.PicClip->rect().right());
+    const Picture clip = PictureOf(w.PicClip->grab().toImage());
+    EXPECT_EQ(clip.At(0, 0), Gradient(1000, 800).At(628, 100));
+    EXPECT_EQ(clip.At(371, 252), Gradient(1000, 800).At(999, 352));
 
     // Scaling keeps the values, clamped to the new ranges: 500 x 400.
     ScaleAt(-10);
