@@ -97,7 +97,6 @@ FrmMain::FrmMain(Dialogs& dialogs, Engine engine, QWidget* parent)
     TxtScale->setGeometry(206, 1, 48, 18);
     TxtScale->setReadOnly(true);
     TxtScale->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    TxtScale->setFocusPolicy(Qt::NoFocus);
     QPalette buttonFace = TxtScale->palette();
     buttonFace.setColor(QPalette::Base, buttonFace.color(QPalette::Button));
     TxtScale->setPalette(buttonFace);
