@@ -20,6 +20,7 @@
 
 #include "form1.h"
 #include "picture_files.h"
+#include "platform/picture.h"
 #include "zoomdemo/run_zoom.h"
 
 namespace {
@@ -429,6 +430,22 @@ TEST_F(Form1Test, TransparentPartsOfIconsAndGifsComeOutBlack) {
             EXPECT_EQ(GridRgb(form->SrcGrid(), x, 1 - y), i == 3 ? kBlack : palette[i])
                 << x << ", " << y;
         }
+}
+
+TEST_F(Form1Test, MetafileIsCapturedAtItsOwnSize) {
+    const std::string path =
+        WriteTempFile("left_half.wmf", sorvel_test::WmfLeftHalf(96, 48, Rgb{0, 0, 255}));
+    if (platform::LoadPicture(path).error == platform::DecodeError::Unsupported)
+        GTEST_SKIP() << "this build reads no metafiles";
+    Choose(path);
+    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text.toStdString();
+    ASSERT_EQ(form->SrcGrid().Width(), 96);
+    ASSERT_EQ(form->SrcGrid().Height(), 48);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("快速Sorvel演示--") +
+                                       QString::fromStdString(path) + QStringLiteral(" ( 96 × 48 )"));
+    // Inside the rectangle, away from its edges.
+    EXPECT_EQ(GridRgb(form->SrcGrid(), 20, 24), (Rgb{0, 0, 255}));
+    EXPECT_NE(GridRgb(form->SrcGrid(), 80, 24), (Rgb{0, 0, 255}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "picture_files.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -145,6 +146,52 @@ std::vector<std::uint8_t> Gif(int width, int height, const std::vector<Rgb>& pal
     }
     out.push_back(0);
     out.push_back(0x3B);
+    return out;
+}
+
+std::vector<std::uint8_t> WmfLeftHalf(int width, int height, Rgb fill) {
+    // Records as (function, 16-bit parameters); sizes are counted in words.
+    const std::uint32_t colour = fill.r | fill.g << 8 | fill.b << 16;
+    const std::vector<std::pair<std::uint16_t, std::vector<std::uint16_t>>> records = {
+        {0x020B, {0, 0}},                                              // SETWINDOWORG y, x
+        {0x020C, {static_cast<std::uint16_t>(height), static_cast<std::uint16_t>(width)}},
+        {0x02FC, {0, static_cast<std::uint16_t>(colour), static_cast<std::uint16_t>(colour >> 16), 0}},
+        {0x012D, {0}},                                                 // select the brush
+        {0x02FA, {5, 0, 0, 0, 0}},                                     // a null pen
+        {0x012D, {1}},
+        {0x041B, {static_cast<std::uint16_t>(height), static_cast<std::uint16_t>(width / 2), 0, 0}},
+        {0x0000, {}},                                                  // EOF
+    };
+    std::uint32_t words = 9;
+    std::uint32_t largest = 0;
+    for (const auto& [function, params] : records) {
+        const std::uint32_t size = 3 + static_cast<std::uint32_t>(params.size());
+        words += size;
+        largest = std::max(largest, size);
+    }
+
+    std::vector<std::uint8_t> out;
+    const std::uint16_t placeable[10] = {0xCDD7, 0x9AC6, 0, 0, 0,
+                                         static_cast<std::uint16_t>(width),
+                                         static_cast<std::uint16_t>(height), 96, 0, 0};
+    std::uint16_t checksum = 0;
+    for (const std::uint16_t w : placeable) {
+        Put16(out, w);
+        checksum ^= w;
+    }
+    Put16(out, checksum);
+    Put16(out, 1);       // in memory
+    Put16(out, 9);       // header words
+    Put16(out, 0x0300);
+    Put32(out, words);
+    Put16(out, 2);       // objects: the brush and the pen
+    Put32(out, largest);
+    Put16(out, 0);
+    for (const auto& [function, params] : records) {
+        Put32(out, 3 + static_cast<std::uint32_t>(params.size()));
+        Put16(out, function);
+        for (const std::uint16_t p : params) Put16(out, p);
+    }
     return out;
 }
 

@@ -29,6 +29,10 @@ std::vector<std::uint8_t> Ico32(int width, int height, const RgbaAt& pixel);
 std::vector<std::uint8_t> Gif(int width, int height, const std::vector<Rgb>& palette,
                               int transparent, const std::function<int(int x, int y)>& index);
 
+// A placeable metafile of width x height pixels (at 96 an inch) whose left
+// half is a rectangle of `fill`, drawn without an outline.
+std::vector<std::uint8_t> WmfLeftHalf(int width, int height, Rgb fill);
+
 // A pattern with different values in every channel of neighbouring pixels.
 Rgb Pattern(int x, int y);
 

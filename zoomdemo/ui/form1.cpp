@@ -146,8 +146,12 @@ void Form1::Command1_Click() {
     if (!decoded.picture) {
         // An unreadable file changes nothing: the shown image is not passed
         // off as the chosen picture.
-        dialogs_.MsgBox(this, QStringLiteral("无法读取图片：") + path, QStringLiteral("警告"),
-                        MsgIcon::Exclamation);
+        // The decoder's own words tell why, on a second line.
+        QString text = QStringLiteral("无法读取图片：") + path;
+        const std::string why =
+            decoded.detail.empty() ? std::string(DecodeErrorText(decoded.error)) : decoded.detail;
+        if (!why.empty()) text += QStringLiteral("\n") + QString::fromStdString(why);
+        dialogs_.MsgBox(this, text, QStringLiteral("警告"), MsgIcon::Exclamation);
         return;
     }
     // Measured before drawing, so an oversized picture never gets an image.
