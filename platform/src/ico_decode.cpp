@@ -44,7 +44,10 @@ struct Candidate {
 bool Measure(const std::uint8_t* image, std::size_t bytes, Candidate& c) {
     if (IsPng(image, bytes)) {
         if (bytes < 24) return false;  // signature, chunk length, "IHDR", width, height
-        c.area = std::int64_t{U32BigEndian(image + 16)} * U32BigEndian(image + 20);
+        // PNG sizes are at most 2^31 - 1, so the product fits.
+        const std::uint32_t width = U32BigEndian(image + 16), height = U32BigEndian(image + 20);
+        if (width > 0x7FFFFFFF || height > 0x7FFFFFFF) return false;
+        c.area = std::int64_t{width} * std::int64_t{height};
         c.depth = 32;
         return true;
     }
