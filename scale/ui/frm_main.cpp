@@ -145,8 +145,10 @@ void FrmMain::Form_Load() {
 
     HSol->setGeometry(QRect(InPicRect(0, HSol->y()), QSize(HSol->width(), kScrollBarThickness)));
     VSol->setGeometry(QRect(InPicRect(VSol->x(), 0), QSize(kScrollBarThickness, VSol->height())));
-    HSol->setEnabled(false);
-    VSol->setEnabled(false);
+    for (QScrollBar* bar : {HSol, VSol}) {
+        bar->setRange(0, 0);
+        bar->setEnabled(false);
+    }
 
     for (std::int32_t mode = 0; mode <= 3; ++mode)
         CboScale->addItem(QString::fromStdString(ScaleModeName(mode)));
@@ -301,6 +303,8 @@ void FrmMain::UpdateScrollBars() {
             bar->setEnabled(true);
         } else {
             bar->setValue(0);
+            // An empty range: a disabled bar shows no thumb.
+            bar->setMaximum(0);
             bar->setEnabled(false);
         }
     };

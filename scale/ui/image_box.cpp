@@ -6,9 +6,8 @@
 namespace scale::ui {
 
 ImageBox::ImageBox(QWidget* parent) : QWidget(parent) {
-    // Before the first picture, and when an image cannot be had, the box
-    // shows its background.
-    setAutoFillBackground(true);
+    // paintEvent covers every pixel, so Qt need not clear the box first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 bool ImageBox::SetImageSize(int width, int height) {
@@ -25,9 +24,13 @@ QImage ImageBox::View() const {
 }
 
 void ImageBox::paintEvent(QPaintEvent* event) {
-    const QImage view = View();
-    if (view.isNull()) return;
     QPainter painter(this);
+    const QImage view = View();
+    if (view.isNull()) {
+        // Before the first picture, and when an image cannot be had.
+        painter.fillRect(event->rect(), palette().window());
+        return;
+    }
     // Whole pixels of the picture per logical pixel: no smoothing, so a
     // scale factor of 2 shows sharp 2 x 2 device pixels.
     const QRect exposed = event->rect() & view.rect();
