@@ -1,6 +1,6 @@
 // Windows metafiles through libwmf's GD device.
 //
-// The metafile is played once, when it is read, into true-colour pixels at
+// The metafile is played once, when it is read, into pixels at
 // its own size (96 pixels an inch, the platform's screen resolution) on
 // the GD device's white page; a
 // file that libwmf cannot play is refused then rather than failing later
@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #ifdef VS_HAVE_LIBWMF
 #include <libwmf/api.h>
@@ -53,6 +54,25 @@ struct WmfSession {
         if (api == nullptr) return;
         if (opened) wmf_mem_close(api);
         wmf_api_destroy(api);
+    }
+};
+
+// Collects what the GD device writes. It is called from C, so nothing may
+// be thrown through it.
+struct PngSink {
+    std::vector<std::uint8_t> bytes;
+    bool failed = false;
+
+    static int Append(void* context, char* buffer, int length) {
+        auto* sink = static_cast<PngSink*>(context);
+        if (sink->failed || length < 0) return 0;
+        try {
+            sink->bytes.insert(sink->bytes.end(), buffer, buffer + length);
+        } catch (...) {
+            sink->failed = true;
+            return 0;
+        }
+        return length;
     }
 };
 
@@ -113,32 +133,27 @@ ReadStatus ReadWmf(const std::uint8_t* data, std::size_t size, const DecodeLimit
         bbox.TL = {0.0f, 0.0f};
         bbox.BR = {static_cast<float>(width * 72.0 / kDotsPerInch), static_cast<float>(height * 72.0 / kDotsPerInch)};
     }
+    // The GD device hands its picture out as a PNG file through a sink and
+    // frees its own image; a GD image taken directly could not be freed, as
+    // libwmf exports no call for it.
+    PngSink sink;
     wmf_gd_t* device = WMF_GD_GetData(session.api);
-    device->type = wmf_gd_image;
+    device->type = wmf_gd_png;
+    device->flags |= WMF_GD_OUTPUT_MEMORY | WMF_GD_OWN_BUFFER;
+    device->sink.context = &sink;
+    device->sink.function = PngSink::Append;
     device->bbox = bbox;
     device->width = width;
     device->height = height;
     if (wmf_error_t e = wmf_play(session.api, 0, &bbox); e != wmf_E_None) return Failure(e);
-    const int* drawn = device->gd_image != nullptr ? wmf_gd_image_pixels(device->gd_image) : nullptr;
-    if (drawn == nullptr) return {DecodeError::Corrupt, "The metafile could not be played."};
+    if (sink.failed) return {DecodeError::OutOfMemory, "There is not enough memory to play the metafile."};
 
     Canvas canvas;
-    const auto w = static_cast<std::int32_t>(width), h = static_cast<std::int32_t>(height);
-    if (DecodeError e = canvas.Allocate(w, h); e != DecodeError::None)
-        return {e, "There is not enough memory for the picture."};
-    // GD's true-colour pixels are 0x00RRGGBB (its 7-bit alpha is not used
-    // by the device), top row first.
-    for (std::int32_t y = 0; y < h; ++y) {
-        std::uint8_t* px = canvas.Row(y);
-        const int* in = drawn + static_cast<std::ptrdiff_t>(y) * w;
-        for (std::int32_t x = 0; x < w; ++x, px += 4) {
-            const auto c = static_cast<std::uint32_t>(in[x]);
-            px[0] = static_cast<std::uint8_t>(c);
-            px[1] = static_cast<std::uint8_t>(c >> 8);
-            px[2] = static_cast<std::uint8_t>(c >> 16);
-            px[3] = 255;
-        }
-    }
+    ReadStatus drawn = ReadPng(sink.bytes.data(), sink.bytes.size(), limits, AlphaUse::CompositeOverBlack, canvas);
+    if (drawn.error != DecodeError::None || canvas.Width() != static_cast<std::int32_t>(width) ||
+        canvas.Height() != static_cast<std::int32_t>(height))
+        return {DecodeError::Corrupt, "The metafile could not be played."};
+    const std::int32_t w = canvas.Width(), h = canvas.Height();
     out = std::make_unique<MetafilePicture>(canvas.Release(), w, h);
     return {};
 }
