@@ -32,13 +32,21 @@ using sorvel_test::Rgb;
 using sorvel_test::Rgba;
 using sorvel_test::WriteTempFile;
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test_sorvel_ui";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
+// One application for the whole run, gone before the program's exit
+// handlers take Qt's own globals down.
+class QtApplicationEnvironment final : public ::testing::Environment {
+public:
+    void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[16] = "test_sorvel_ui";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+[[maybe_unused]] const auto* const kQtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
 
 struct Message {
     QString text;
@@ -89,7 +97,6 @@ std::string PatternBmp(int width, int height) {
 class Form1Test : public ::testing::Test {
 protected:
     void SetUp() override {
-        App();
         form = std::make_unique<Form1>(dialogs);
         form->show();
     }

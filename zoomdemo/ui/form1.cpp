@@ -1,6 +1,5 @@
 #include "form1.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFrame>
@@ -65,6 +64,7 @@ Form1::Form1(Form1Dialogs& dialogs, QWidget* parent)
     Command1->setGeometry(536, 8, 89, 25);
     Label1->setGeometry(536, 48, 97, 25);
     HSBMag->setGeometry(536, 72, 89, 17);
+    HSBMag->setFocusPolicy(Qt::StrongFocus);  // arrow keys step the magnification
     txtMag->setGeometry(560, 88, 49, 18);
     txtMag->setAlignment(Qt::AlignCenter);
     txtMag->setReadOnly(true);

@@ -44,7 +44,7 @@ int main(int argc, char* argv[]) {
 
     Q_INIT_RESOURCE(sorvel);
     QIcon icon;
-    for (const int size : {32, 64, 128, 256})
+    for (const int size : {32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/sorvel/sorvel-%1.png").arg(size));
     QApplication::setWindowIcon(icon);
 
