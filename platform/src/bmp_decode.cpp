@@ -25,7 +25,7 @@ constexpr std::array<std::string_view, kBmpErrorCount> kBmpErrorTexts = {
     "bad colour masks (zero, overlapping, broken or too wide)",
     "the colour table does not fit before the pixels",
     "the pixel data offset lies inside the headers or past the end",
-    "the run-length codes leave the bitmap",
+    "a run-length code moves outside the bitmap, or the bitmap is top-down",
     "out of memory",
 };
 

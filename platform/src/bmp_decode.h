@@ -29,7 +29,7 @@ enum class BmpError {
     BadMasks,          // bit-field masks that are zero, overlap, are not contiguous or too wide
     BadPalette,        // a colour-table length that the file cannot have
     BadOffset,         // the pixel offset points inside the headers or past the file
-    BadRle,            // an RLE code that leaves the picture, or a top-down RLE picture
+    BadRle,            // an RLE delta that leaves the picture, or a top-down RLE picture
     OutOfMemory,
 };
 inline constexpr int kBmpErrorCount = static_cast<int>(BmpError::OutOfMemory) + 1;

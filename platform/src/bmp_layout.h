@@ -61,9 +61,9 @@ BmpError ParseLayout(const std::uint8_t* data, std::size_t size, std::size_t hea
 
 // Pixel readers: `out` holds layout.width * layout.rows pixels, 4 bytes each.
 void UnpackRows(const std::uint8_t* data, const BmpLayout& layout, std::uint8_t* out);
-// RLE streams: pixels that the stream skips keep colour-table entry 0.
-// BadRle when a code would move outside the picture; a stream cut short is
-// read as far as it goes.
+// RLE streams: pixels that the stream skips keep colour-table entry 0;
+// pixels past the right edge are dropped. BadRle when a delta would move
+// outside the picture; a stream cut short is read as far as it goes.
 BmpError ExpandRle(const std::uint8_t* data, const BmpLayout& layout, std::uint8_t* out);
 
 }  // namespace platform::bmp

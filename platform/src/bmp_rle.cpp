@@ -6,10 +6,11 @@
 // (0, 1) ends the picture, (0, 2, dx, dy) moves the cursor right and up, and
 // (0, n >= 3) is followed by n literal indices, padded to an even byte count.
 //
-// The cursor may stand anywhere from column 0 to column `width` of a row,
-// or at the start of the row just above the picture (after the last end of
-// row). A code that would write or move outside that is refused; so pixels
-// never wrap into the next row. Pixels the stream skips keep colour-table
+// The cursor stays inside the picture: a delta that would take it past the
+// right edge or above the top row is refused. Pixels of a run or literal
+// past the right edge are dropped, never wrapped into the next row (common
+// writers encode odd-width rows with their padding pixels). Reaching the row
+// above the top ends the picture. Pixels the stream skips keep colour-table
 // entry 0, which is what a zeroed bitmap of the file's own depth shows.
 #include <algorithm>
 #include <cstring>
@@ -30,55 +31,50 @@ BmpError ExpandRle(const std::uint8_t* data, const BmpLayout& layout, std::uint8
 
     std::int64_t x = 0;
     std::int64_t y = 0;  // rows counted from the bottom, as the stream goes
-    auto at = [&](std::int64_t column) {
-        return out + static_cast<std::size_t>(((rows - 1 - y) * width + column) * 4);
+    auto put = [&](std::int64_t column, unsigned index) {
+        const std::size_t at = static_cast<std::size_t>(((rows - 1 - y) * width + column) * 4);
+        std::memcpy(out + at, palette[index].data(), 4);
     };
-    auto fits = [&](std::int64_t count) { return y < rows && x + count <= width; };
 
     const std::uint8_t* p = data + layout.pixel_offset;
     const std::uint8_t* const end = p + layout.pixel_bytes;
-    while (end - p >= 2) {
+    while (end - p >= 2 && y < rows) {
         const unsigned count = p[0];
         const unsigned value = p[1];
         p += 2;
         if (count > 0) {
-            if (!fits(count)) return BmpError::BadRle;
-            for (unsigned i = 0; i < count; ++i) {
-                const unsigned index = !four_bit ? value : (i % 2 == 0 ? value >> 4 : value & 15);
-                std::memcpy(at(x + i), palette[index].data(), 4);
-            }
-            x += count;
+            const std::int64_t inside = std::min<std::int64_t>(count, width - x);
+            for (std::int64_t i = 0; i < inside; ++i)
+                put(x + i, !four_bit ? value : (i % 2 == 0 ? value >> 4 : value & 15));
+            x += inside;
         } else if (value == 0) {  // end of row
-            if (y >= rows) return BmpError::BadRle;
             x = 0;
             ++y;
         } else if (value == 1) {  // end of picture
-            return BmpError::None;
+            break;
         } else if (value == 2) {  // delta
             if (end - p < 2) break;
             const std::int64_t nx = x + p[0];
             const std::int64_t ny = y + p[1];
             p += 2;
-            const bool inside = (ny < rows && nx <= width) || (ny == rows && nx == 0);
-            if (!inside) return BmpError::BadRle;
+            if (nx > width || ny > rows) return BmpError::BadRle;
             x = nx;
             y = ny;
         } else {  // literal indices
             const unsigned n = value;
-            if (!fits(n)) return BmpError::BadRle;
             const std::size_t bytes = four_bit ? (n + 1) / 2 : n;
             // A literal cut short by the end of the data gives what it holds.
             const std::size_t held = std::min<std::size_t>(bytes, static_cast<std::size_t>(end - p));
-            const unsigned written = static_cast<unsigned>(std::min<std::size_t>(n, four_bit ? held * 2 : held));
-            for (unsigned i = 0; i < written; ++i) {
-                const unsigned index = !four_bit ? p[i] : (i % 2 == 0 ? p[i / 2] >> 4 : p[i / 2] & 15);
-                std::memcpy(at(x + i), palette[index].data(), 4);
-            }
-            x += written;
+            const std::int64_t given = std::min<std::int64_t>(n, four_bit ? held * 2 : held);
+            const std::int64_t inside = std::min<std::int64_t>(given, width - x);
+            for (std::int64_t i = 0; i < inside; ++i)
+                put(x + i, !four_bit ? p[i] : (i % 2 == 0 ? p[i / 2] >> 4 : p[i / 2] & 15));
+            x += inside;
             p += std::min<std::size_t>(bytes + (bytes & 1), static_cast<std::size_t>(end - p));
         }
     }
-    return BmpError::None;  // no end-of-picture code: read as far as the data goes
+    // Without an end-of-picture code the stream is read as far as the data goes.
+    return BmpError::None;
 }
 
 }  // namespace platform::bmp

@@ -383,7 +383,20 @@ TEST(BmpDecode, RleRunsLiteralsDeltasAndSkippedPixels) {
     EXPECT_EQ(Greys(image), want4);
 }
 
-TEST(BmpDecode, RleCodesThatLeaveThePictureAreRefused) {
+TEST(BmpDecode, RlePixelsPastTheRightEdgeAreDroppedNotWrapped) {
+    // Bottom: 3 + 2 pixels in a row of 4; middle: 2 + a literal of 3, then
+    // a run with no room at all; then an end of row from the top row ends
+    // the picture, and the run after it is not read.
+    const Bytes stream = {3, 1, 2, 2, 0, 0, 2, 3, 0, 3, 4, 5, 4, 0, 1, 1, 0, 0, 0, 0, 4, 5, 0, 1};
+    BmpImage image;
+    ASSERT_EQ(Decode(Rle(BI_RLE8, stream).File(), image), BmpError::None);
+    EXPECT_EQ(Greys(image), (Grid{{9, 9, 9, 9}, {3, 3, 4, 5}, {1, 1, 1, 2}}));
+    // RLE4 the same: a run of 5 nibbles in a row of 4.
+    ASSERT_EQ(Decode(Rle(BI_RLE4, {5, 0x12, 0, 1}).File(), image), BmpError::None);
+    EXPECT_EQ(Greys(image), (Grid{{9, 9, 9, 9}, {9, 9, 9, 9}, {1, 2, 1, 2}}));
+}
+
+TEST(BmpDecode, RleDeltasThatLeaveThePictureAreRefused) {
     struct Case {
         const char* what;
         Bytes stream;
@@ -392,14 +405,11 @@ TEST(BmpDecode, RleCodesThatLeaveThePictureAreRefused) {
     const Case cases[] = {
         {"full rows, end of row each, end", {4, 1, 0, 0, 4, 2, 0, 0, 4, 3, 0, 0, 0, 1}, BmpError::None},
         {"delta to the row end", {0, 2, 4, 0, 0, 0, 0, 1}, BmpError::None},
-        {"delta just above the top, column 0", {0, 2, 0, 3, 0, 1}, BmpError::None},
-        {"run past the row end", {3, 1, 2, 1, 0, 1}, BmpError::BadRle},
-        {"literal past the row end", {2, 1, 0, 3, 1, 2, 3, 0, 0, 1}, BmpError::BadRle},
+        {"delta to the row above the top", {1, 1, 0, 2, 0, 3, 0, 1}, BmpError::None},
+        {"more ends of row than rows", {0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, BmpError::None},
         {"delta past the row end", {0, 2, 5, 0, 0, 1}, BmpError::BadRle},
-        {"delta above the top", {0, 2, 0, 4, 0, 1}, BmpError::BadRle},
-        {"delta above the top, mid-row", {1, 1, 0, 2, 0, 3, 0, 1}, BmpError::BadRle},
-        {"end of row above the top", {0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, BmpError::BadRle},
-        {"run above the top", {0, 0, 0, 0, 0, 0, 1, 1, 0, 1}, BmpError::BadRle},
+        {"delta past the row end, mid-row", {3, 1, 0, 2, 2, 0, 0, 1}, BmpError::BadRle},
+        {"delta beyond the row above the top", {0, 2, 0, 4, 0, 1}, BmpError::BadRle},
     };
     for (const Case& c : cases) {
         BmpImage image;
