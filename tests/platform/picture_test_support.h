@@ -213,6 +213,12 @@ inline Bytes EncodeGif(const GifSpec& spec) {
             EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gce);
         }
         ColorMapObject* local = make_map(f.local_map);
+        // giflib 5.2 drops (and leaks) the previous frame's copied table when
+        // a frame has none; it is freed here first.
+        if (local == nullptr && gif->Image.ColorMap != nullptr) {
+            GifFreeMapObject(gif->Image.ColorMap);
+            gif->Image.ColorMap = nullptr;
+        }
         EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, f.interlaced, local);
         // Interlaced frames are written in pass order.
         static constexpr int kStart[4] = {0, 4, 2, 1};
