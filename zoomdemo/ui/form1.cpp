@@ -37,6 +37,7 @@ QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 QScrollBar* MakeScrollBar(Qt::Orientation orientation, QWidget* parent) {
     auto* bar = new QScrollBar(orientation, parent);
+    bar->setRange(0, 0);  // nothing to scroll: no thumb
     bar->setEnabled(false);
     return bar;
 }
@@ -258,6 +259,9 @@ void Form1::FitScrollBars(std::int32_t Width, std::int32_t Height) {
     const zoomdemo::ViewportFit fit = zoomdemo::FitScrollBars(Width, Height);
     const auto apply = [](QScrollBar* bar, const zoomdemo::ScrollBarFit& barFit) {
         if (!barFit.Enabled) {
+            // The range no longer matters once the bar is off (its value is
+            // already 0, and enabling sets it afresh); empty, it shows no thumb.
+            bar->setMaximum(0);
             bar->setEnabled(false);
             return;
         }
