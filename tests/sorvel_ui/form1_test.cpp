@@ -245,6 +245,16 @@ TEST_F(Form1Test, MagnificationTextUsesTheDecimalSeparator) {
                                         QStringLiteral("1"));
 }
 
+TEST_F(Form1Test, ArrowKeysStepTheMagnification) {
+    Choose(PatternBmp(9, 7));
+    QTest::keyClick(form->HSBMag, Qt::Key_Right);
+    EXPECT_EQ(form->HSBMag->value(), 11);
+    QTest::keyClick(form->HSBMag, Qt::Key_Left);
+    QTest::keyClick(form->HSBMag, Qt::Key_Left);
+    EXPECT_EQ(form->HSBMag->value(), 9);
+    EXPECT_EQ(form->Mag(), 0.9f);
+}
+
 TEST_F(Form1Test, TooLargePictureIsRefusedAndEmptiesTheViewport) {
     const std::string first = PatternBmp(7, 5);
     Choose(first);

@@ -65,7 +65,10 @@ Form1::Form1(Form1Dialogs& dialogs, QWidget* parent)
     Command1->setGeometry(536, 8, 89, 25);
     Label1->setGeometry(536, 48, 97, 25);
     HSBMag->setGeometry(536, 72, 89, 17);
-    HSBMag->setFocusPolicy(Qt::StrongFocus);  // arrow keys step the magnification
+    // Arrow keys step the magnification, right and up for more (Qt's scroll
+    // bars invert the keys for scrolling content).
+    HSBMag->setFocusPolicy(Qt::StrongFocus);
+    HSBMag->setInvertedControls(false);
     txtMag->setGeometry(560, 88, 49, 18);
     txtMag->setAlignment(Qt::AlignCenter);
     txtMag->setReadOnly(true);
