@@ -149,8 +149,7 @@ void Form1::Command1_Click() {
     DecodeResult decoded = LoadPicture(chosen->toStdString());
     if (!decoded.picture) {
         // An unreadable file changes nothing: the shown image is not passed
-        // off as the chosen picture.
-        // The decoder's own words tell why, on a second line.
+        // off as the chosen picture. The decoder's words say why.
         QString text = QStringLiteral("无法读取图片：") + path;
         const std::string why =
             decoded.detail.empty() ? std::string(DecodeErrorText(decoded.error)) : decoded.detail;
