@@ -84,7 +84,8 @@ class ModelTest : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(ModelTest, EngineMatchesModel) {
     const SizeCase& c = GetParam();
-    std::mt19937 rng(std::uint32_t(c.src_w * 7919 + c.src_h * 104729 + c.dst_w * 31 + c.dst_h));
+    std::mt19937 rng(std::uint32_t(c.src_w) * 7919u + std::uint32_t(c.src_h) * 104729u +
+                     std::uint32_t(c.dst_w) * 31u + std::uint32_t(c.dst_h));
     const Picture src = RandomPicture(c.src_w, c.src_h, rng);
     for (const MethodCase& m : kMethods) {
         SCOPED_TRACE(m.name);
