@@ -7,10 +7,10 @@
 // (0, n >= 3) is followed by n literal indices, padded to an even byte count.
 //
 // The cursor stays inside the picture: a delta that would take it past the
-// right edge or above the top row is refused. Pixels of a run or literal
-// past the right edge are dropped, never wrapped into the next row (common
-// writers encode odd-width rows with their padding pixels). Reaching the row
-// above the top ends the picture. Pixels the stream skips keep colour-table
+// right edge, or further up than the row just above the top, is refused;
+// reaching that row ends the picture. Pixels of a run or literal past the
+// right edge are dropped, never wrapped into the next row (common writers
+// encode odd-width rows with their padding pixels). Pixels the stream skips keep colour-table
 // entry 0, which is what a zeroed bitmap of the file's own depth shows.
 #include <algorithm>
 #include <cstring>
