@@ -1,4 +1,5 @@
-// Windows metafiles: pictures of the metafile type, played when drawn.
+// Windows metafiles: recognised by their header and refused with a reason
+// (see wmf_decode.cpp for why they are not played).
 #pragma once
 
 #include <cstddef>
@@ -9,8 +10,8 @@
 
 namespace platform::picture {
 
-// Reads a WMF (with or without the placeable header) into a picture of the
-// metafile type at the metafile's own size.
+// Unsupported, with words for the person. The signature keeps room for a
+// player that fills `out` with a picture of the metafile type.
 ReadStatus ReadWmf(const std::uint8_t* data, std::size_t size, const DecodeLimits& limits,
                    std::unique_ptr<Picture>& out);
 

@@ -1,5 +1,4 @@
-// Windows metafiles through the picture decoder: played by libwmf at the
-// metafile's own size, 96 pixels an inch.
+// Windows metafiles through the picture decoder.
 
 #include <gtest/gtest.h>
 
@@ -17,7 +16,8 @@ void Record(Bytes& b, unsigned function, const std::vector<int>& params) {
 }
 
 // A placeable metafile of 40 x 30 units at 96 units an inch: a red
-// rectangle from (10, 5) to (30, 25), no outline.
+// rectangle from (10, 5) to (30, 25), no outline. Without its first 22
+// bytes it is a plain metafile.
 Bytes RedRectangle() {
     Bytes records;
     Record(records, 0x020B, {0, 0});                  // SetWindowOrg (y, x)
@@ -47,41 +47,16 @@ Bytes RedRectangle() {
 }
 
 
-TEST(PictureWmf, PlacesTheDrawingOnAPageOfItsOwnSize) {
-    auto result = Decode(RedRectangle());
-    if (result.error == DecodeError::Unsupported) GTEST_SKIP() << result.detail;
-    ASSERT_EQ(result.error, DecodeError::None) << result.detail;
-    EXPECT_EQ(result.picture->Type(), PictureType::Metafile);
-    EXPECT_EQ(result.picture->Handle(), kNullBitmap);
-    ASSERT_EQ(result.picture->Width(), 40);
-    ASSERT_EQ(result.picture->Height(), 30);
-
-    HDC dc = CreateCompatibleDC(kNullDC);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 40, -30, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP target = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    SelectObject(dc, target);
-    EXPECT_TRUE(result.picture->Render(dc, 0, 0));
-    auto at = [&](int x, int y) { return static_cast<const std::uint8_t*>(bits) + (y * 40 + x) * 4; };
-    // Inside the rectangle red; outside it the page's white. The edges are
-    // libwmf's to round, so they are not looked at.
-    EXPECT_EQ(at(20, 15)[2], 255);
-    EXPECT_EQ(at(20, 15)[1], 0);
-    EXPECT_EQ(at(20, 15)[0], 0);
-    EXPECT_EQ(at(3, 2)[0], 255);
-    EXPECT_EQ(at(36, 28)[1], 255);
-    DeleteDC(dc);
-    DeleteObject(target);
-}
-
-TEST(PictureWmf, CutShortIsRefused) {
-    const Bytes whole = RedRectangle();
-    for (std::size_t keep : {std::size_t{22}, std::size_t{40}, whole.size() - 6}) {
-        Bytes cut(whole.begin(), whole.begin() + long(keep));
-        auto result = Decode(cut);
-        EXPECT_NE(result.error, DecodeError::None) << keep << " bytes";
+// Metafiles are recognised, with or without the placeable header, and
+// refused with words that say so; they are not played.
+TEST(PictureWmf, IsRecognisedAndRefusedWithItsReason) {
+    const Bytes placeable = RedRectangle();
+    const Bytes plain(placeable.begin() + 22, placeable.end());
+    for (const Bytes& file : {placeable, plain}) {
+        auto result = Decode(file);
+        EXPECT_EQ(result.error, DecodeError::Unsupported);
         EXPECT_EQ(result.picture, nullptr);
+        EXPECT_NE(result.detail.find("WMF"), std::string::npos) << result.detail;
     }
 }
 

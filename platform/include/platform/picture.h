@@ -1,5 +1,6 @@
-// The picture decoder: BMP, JPEG, GIF, PNG, ICO, CUR (and WMF where the
-// build has it) into a picture object, as the platform's OLE pictures are.
+// The picture decoder: BMP, JPEG, GIF, PNG, ICO and CUR into a picture
+// object, as the platform's OLE pictures are. WMF files are recognised and
+// refused as Unsupported, with the reason in the detail.
 #pragma once
 
 #include <cstdint>
