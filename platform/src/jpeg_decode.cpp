@@ -111,32 +111,58 @@ RowPlacement Place(const Canvas& canvas, int orientation, std::int32_t y, std::i
     }
 }
 
-// One decoded row into the canvas. Adobe writes CMYK inverted (255 means no
-// ink), so there R = C * K / 255; plain CMYK gives R = (255 - C)(255 - K) / 255.
-// Both round to nearest.
-void PutRow(const std::uint8_t* in, J_COLOR_SPACE space, bool inverted_cmyk,
-            std::int32_t width, RowPlacement out) {
+// One decoded row into the canvas, one function a colour space, chosen
+// once a picture.
+using PutRow = void (*)(const std::uint8_t* in, std::int32_t width, RowPlacement out);
+
+void PutGreyRow(const std::uint8_t* in, std::int32_t width, RowPlacement out) {
     std::uint8_t* px = out.base;
     for (std::int32_t x = 0; x < width; ++x, px += out.step) {
-        switch (space) {
-        case JCS_GRAYSCALE:
-            px[0] = px[1] = px[2] = in[x];
-            break;
-        case JCS_CMYK: {
-            const std::uint8_t* cmyk = in + std::ptrdiff_t{x} * 4;
-            unsigned k = cmyk[3];
-            for (int c = 0; c < 3; ++c) {
-                unsigned ink = cmyk[2 - c];  // blue from yellow, green from magenta, red from cyan
-                unsigned v = inverted_cmyk ? ink * k : (255 - ink) * (255 - k);
-                px[c] = static_cast<std::uint8_t>((v + 127) / 255);
-            }
-            break;
-        }
-        default:
-            std::memcpy(px, in + std::ptrdiff_t{x} * 4, 3);
-            break;
-        }
+        px[0] = px[1] = px[2] = in[x];
         px[3] = 255;
+    }
+}
+
+void PutBgrxRow(const std::uint8_t* in, std::int32_t width, RowPlacement out) {
+    std::uint8_t* px = out.base;
+    for (std::int32_t x = 0; x < width; ++x, px += out.step, in += 4) {
+        px[0] = in[0];
+        px[1] = in[1];
+        px[2] = in[2];
+        px[3] = 255;
+    }
+}
+
+// Adobe writes CMYK inverted (255 means no ink), so there R = C * K / 255,
+// G = M * K / 255, B = Y * K / 255; plain CMYK gives R = (255 - C)(255 - K)
+// / 255 and so on. Both round to nearest.
+void PutInvertedCmykRow(const std::uint8_t* in, std::int32_t width, RowPlacement out) {
+    std::uint8_t* px = out.base;
+    for (std::int32_t x = 0; x < width; ++x, px += out.step, in += 4) {
+        const unsigned k = in[3];
+        px[0] = static_cast<std::uint8_t>((in[2] * k + 127) / 255);
+        px[1] = static_cast<std::uint8_t>((in[1] * k + 127) / 255);
+        px[2] = static_cast<std::uint8_t>((in[0] * k + 127) / 255);
+        px[3] = 255;
+    }
+}
+
+void PutPlainCmykRow(const std::uint8_t* in, std::int32_t width, RowPlacement out) {
+    std::uint8_t* px = out.base;
+    for (std::int32_t x = 0; x < width; ++x, px += out.step, in += 4) {
+        const unsigned white = 255 - in[3];
+        px[0] = static_cast<std::uint8_t>(((255 - in[2]) * white + 127) / 255);
+        px[1] = static_cast<std::uint8_t>(((255 - in[1]) * white + 127) / 255);
+        px[2] = static_cast<std::uint8_t>(((255 - in[0]) * white + 127) / 255);
+        px[3] = 255;
+    }
+}
+
+PutRow RowWriter(J_COLOR_SPACE out_space, bool adobe) {
+    switch (out_space) {
+    case JCS_GRAYSCALE: return PutGreyRow;
+    case JCS_CMYK: return adobe ? PutInvertedCmykRow : PutPlainCmykRow;
+    default: return PutBgrxRow;
     }
 }
 
@@ -146,14 +172,14 @@ bool ReadPixels(Session* s, Canvas* canvas, int orientation) {
     jpeg_start_decompress(cinfo);
     const std::int32_t w = static_cast<std::int32_t>(cinfo->output_width);
     const std::int32_t h = static_cast<std::int32_t>(cinfo->output_height);
-    const bool inverted_cmyk = cinfo->saw_Adobe_marker;
+    const PutRow put = RowWriter(cinfo->out_color_space, cinfo->saw_Adobe_marker);
     JSAMPARRAY row = (*cinfo->mem->alloc_sarray)(
         reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
         cinfo->output_width * static_cast<JDIMENSION>(cinfo->output_components), 1);
     while (cinfo->output_scanline < cinfo->output_height) {
         const std::int32_t y = static_cast<std::int32_t>(cinfo->output_scanline);
         if (jpeg_read_scanlines(cinfo, row, 1) != 1) break;
-        PutRow(row[0], cinfo->out_color_space, inverted_cmyk, w, Place(*canvas, orientation, y, w, h));
+        put(row[0], w, Place(*canvas, orientation, y, w, h));
     }
     // jpeg_finish_decompress is skipped on purpose: it would read (and
     // complain about) whatever follows the last scan.
