@@ -1,15 +1,22 @@
 // ZoomRoutine over the demo's two largest cases: a side of 819 at
-// magnification 3 (the largest destination, 2457 x 2457) and 1024 at 2.
+// magnification 3 (the largest destination, 2457 x 2457) and 1024 at 2, at
+// one thread and at all of them, by the default path and by the plain one.
 #include <benchmark/benchmark.h>
+#include <tbb/global_control.h>
+#include <tbb/info.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <vector>
+#include <optional>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "zoomdemo/pixel_grid.h"
 #include "zoomdemo/run_zoom.h"
+#include "zoomdemo/zoom_mapping.h"
+#include "zoomdemo/zoom_paths.h"
 
 namespace {
 
@@ -19,38 +26,105 @@ constexpr bool kOptimisedBuild = true;
 constexpr bool kOptimisedBuild = false;
 #endif
 
-void BM_ZoomRoutine(benchmark::State& state) {
-    const auto side = static_cast<std::int32_t>(state.range(0));
-    const auto slider = static_cast<std::int32_t>(state.range(1));
-    if (!kOptimisedBuild) state.SetLabel("unoptimised build: numbers mean little");
+struct Workload {
+    zoomdemo::PixelGrid src;
+    zoomdemo::PixelGrid dest;
+    float mag;
+};
 
-    auto src = zoomdemo::PixelGrid::Zeroed(side, side);
+Workload MakeWorkload(std::int32_t side, std::int32_t slider) {
+    Workload w;
+    w.src = *zoomdemo::PixelGrid::Zeroed(side, side);
     std::mt19937 rng(1);
-    for (std::uint8_t& b : src->Bytes()) b = static_cast<std::uint8_t>(rng());
+    for (std::uint8_t& b : w.src.Bytes()) b = static_cast<std::uint8_t>(rng());
     // The demo's magnification and destination size for the slider value.
-    const float mag = static_cast<float>(slider) / 10.0f;
-    const auto dest_side = static_cast<std::int32_t>(std::lrint(side * double{mag}));
-    auto dest = zoomdemo::PixelGrid::Zeroed(dest_side, dest_side);
-    zoomdemo::ZoomParams block;
-
-    for (auto _ : state) {
-        zoomdemo::RunZoom(block, *src, *dest, mag);
-        benchmark::DoNotOptimize(dest->Data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * std::int64_t{dest_side} * dest_side);
-    state.counters["dest_side"] = dest_side;
+    w.mag = static_cast<float>(slider) / 10.0f;
+    const auto dest_side = static_cast<std::int32_t>(std::lrint(side * double{w.mag}));
+    w.dest = *zoomdemo::PixelGrid::Zeroed(dest_side, dest_side);
+    return w;
 }
 
+std::string Label(zoomdemo::ZoomPath path) {
+    std::string label(zoomdemo::ZoomPathName(path));
+    if (!kOptimisedBuild) label += ", unoptimised build: numbers mean little";
+    return label;
+}
+
+// Arguments: side, slider value, threads (0 = all that oneTBB has).
+void ZoomBy(benchmark::State& state, zoomdemo::ZoomPath path) {
+    Workload w = MakeWorkload(std::int32_t(state.range(0)), std::int32_t(state.range(1)));
+    const auto threads = static_cast<std::size_t>(state.range(2));
+    const tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
+                                    threads > 0 ? threads : std::size_t(tbb::info::default_concurrency()));
+    const zoomdemo::ZoomPath before = zoomdemo::CurrentZoomPath();
+    zoomdemo::SetZoomPath(path);
+    state.SetLabel(Label(zoomdemo::CurrentZoomPath()));
+    zoomdemo::ZoomParams block;
+    for (auto _ : state) {
+        zoomdemo::RunZoom(block, w.src, w.dest, w.mag);
+        benchmark::DoNotOptimize(w.dest.Data());
+        benchmark::ClobberMemory();
+    }
+    zoomdemo::SetZoomPath(before);
+    const std::int64_t pixels = std::int64_t{w.dest.Width()} * w.dest.Height();
+    state.SetItemsProcessed(state.iterations() * pixels);
+    state.counters["dest_side"] = w.dest.Width();
+}
+
+void BM_ZoomRoutine(benchmark::State& state) { ZoomBy(state, zoomdemo::DefaultZoomPath()); }
+void BM_ZoomRoutinePlain(benchmark::State& state) { ZoomBy(state, zoomdemo::ZoomPath::Plain); }
+
+// The column table alone: the part of each call that no thread shares.
+void BM_ZoomColumnTable(benchmark::State& state) {
+    Workload w = MakeWorkload(std::int32_t(state.range(0)), std::int32_t(state.range(1)));
+    zoomdemo::ZoomParams block;
+    block.DestWidth = w.dest.Width();
+    block.DestHeight = w.dest.Height();
+    block.SrcBits = w.src.Data();
+    block.DestBits = w.dest.Data();
+    block.SrcWidth = w.src.Width();
+    block.SrcHeight = w.src.Height();
+    const zoomdemo::ZoomFrame frame = zoomdemo::PrepareZoom(
+        block, 0.0f, float(block.DestHeight), zoomdemo::MagTenthsOf(w.mag));
+    zoomdemo::ColumnSpan span;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(zoomdemo::BuildColumnSpan(frame, span));
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(Label(zoomdemo::CurrentZoomPath()));
+}
+
+double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
 BENCHMARK(BM_ZoomRoutine)
+    ->ArgNames({"side", "slider", "threads"})
+    ->Args({819, 30, 1})
+    ->Args({819, 30, 0})
+    ->Args({1024, 20, 1})
+    ->Args({1024, 20, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Min)
+    ->DisplayAggregatesOnly(true);
+
+BENCHMARK(BM_ZoomRoutinePlain)
+    ->ArgNames({"side", "slider", "threads"})
+    ->Args({819, 30, 1})
+    ->Args({1024, 20, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(3)
+    ->ComputeStatistics("min", Min)
+    ->DisplayAggregatesOnly(true);
+
+BENCHMARK(BM_ZoomColumnTable)
     ->ArgNames({"side", "slider"})
     ->Args({819, 30})
     ->Args({1024, 20})
-    ->Unit(benchmark::kMillisecond)
+    ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
-    ->ComputeStatistics("min", [](const std::vector<double>& v) {
-        return *std::min_element(v.begin(), v.end());
-    })
+    ->ComputeStatistics("min", Min)
     ->DisplayAggregatesOnly(true);
 
 }  // namespace

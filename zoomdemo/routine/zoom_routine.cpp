@@ -1,47 +1,16 @@
-// The zoom routine in plain code. Every conversion to an integer rounds to
-// nearest with ties to even, by the processor's current rounding mode (the
-// default, which nothing in these programs changes).
+// The zoom routine in plain code, pixel by pixel: the reference for the fast
+// paths (zoom_paths.h), which ZoomRoutine takes unless told otherwise. Every
+// conversion to an integer rounds to nearest with ties to even, by the
+// processor's current rounding mode (the default, which nothing in these
+// programs changes).
 #include "zoomdemo/zoom_routine.h"
 
-#include <cmath>
-
-#if defined(__x86_64__)
-#include <emmintrin.h>
-#endif
+#include "zoomdemo/zoom_mapping.h"
+#include "zoomdemo/zoom_paths.h"
 
 namespace zoomdemo {
 
 namespace {
-
-// std::lrint without the library call (it may set errno, so it is not
-// inlined): one conversion instruction under the same rounding mode, with
-// the same answer for values out of range or NaN (the lowest long).
-inline long RoundToEven(double v) {
-#if defined(__x86_64__)
-    return _mm_cvtsd_si64(_mm_set_sd(v));
-#else
-    return std::lrint(v);
-#endif
-}
-
-// Where a destination coordinate lands in the source: the pixel whose
-// neighbourhood is used, and the fraction towards the next one.
-struct SourcePosition {
-    long index;  // wide, so a far coordinate cannot wrap into range
-    double fraction;
-};
-
-inline SourcePosition MapCoordinate(std::int32_t d, float anchor, float inv) {
-    // Subtract, multiply, add in double; the result is held as a float.
-    const double dd = d;
-    const float s = static_cast<float>((dd - anchor) * inv + anchor);
-    // s - 0.5 is exact in double, so ties happen exactly when s is whole:
-    // 3.0 gives 2 and 2.0 gives 2.
-    const long index = RoundToEven(double{s} - 0.5);
-    // Exact: s and index are close and both fit a float's significand.
-    const float fraction = static_cast<float>(double{s} - static_cast<double>(index));
-    return {index, fraction};
-}
 
 inline std::uint8_t Blend(std::uint8_t p00, std::uint8_t p10, std::uint8_t p01,
                           std::uint8_t p11, double fx, double fy) {
@@ -110,8 +79,7 @@ void ZoomRows(const ZoomFrame& frame, std::int32_t y_high, std::int32_t y_low) {
 
 void ZoomRoutine(const ZoomParams* Params, float AnchorX, float AnchorTopY,
                  std::int32_t MagTenths) {
-    const ZoomFrame frame = PrepareZoom(*Params, AnchorX, AnchorTopY, MagTenths);
-    ZoomRows(frame, frame.DestHeight, 1);
+    ZoomRoutineOn(CurrentZoomPath(), Params, AnchorX, AnchorTopY, MagTenths);
 }
 
 }  // namespace zoomdemo

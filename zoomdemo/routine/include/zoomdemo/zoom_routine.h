@@ -20,7 +20,10 @@
 // v rounds to nearest with ties to even, is clamped to 0..255 and stored in
 // bytes 0 to 2. Byte 3 is never read or written, nor is any pixel skipped.
 //
-// The routine allocates nothing and keeps no state.
+// The routine keeps no state. ZoomRoutine takes CurrentZoomPath()
+// (zoom_paths.h): the fast paths allocate tables of O(width) per call and
+// per band and spread bands of rows over threads; where memory cannot be
+// had they do the plain rows instead. Every path gives the same bytes.
 #pragma once
 
 #include <cstdint>

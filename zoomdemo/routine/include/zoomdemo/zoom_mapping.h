@@ -1,0 +1,64 @@
+// Where a destination coordinate lands in the source, shared by the plain
+// routine (per pixel) and the fast paths (once per column, in a table), so
+// that both take their positions from one expression.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
+#include "zoomdemo/zoom_routine.h"
+
+namespace zoomdemo {
+
+// std::lrint without the library call (it may set errno, so it is not
+// inlined): one conversion instruction under the current rounding mode, to
+// nearest with ties to even by default, with the same answer for values out
+// of range or NaN (the lowest long).
+inline long RoundToEven(double v) {
+#if defined(__x86_64__)
+    return _mm_cvtsd_si64(_mm_set_sd(v));
+#else
+    return std::lrint(v);
+#endif
+}
+
+// The pixel whose neighbourhood is used, and the fraction towards the next.
+struct SourcePosition {
+    long index;       // wide, so a far coordinate cannot wrap into range
+    double fraction;  // a float's value: a multiple of 2^-23 in [0, 1] when used
+};
+
+inline SourcePosition MapCoordinate(std::int32_t d, float anchor, float inv) {
+    // Subtract, multiply, add in double; the result is held as a float.
+    const double dd = d;
+    const float s = static_cast<float>((dd - anchor) * inv + anchor);
+    // s - 0.5 is exact in double, so ties happen exactly when s is whole:
+    // 3.0 gives 2 and 2.0 gives 2.
+    const long index = RoundToEven(double{s} - 0.5);
+    // Exact: s and index are close and both fit a float's significand.
+    const float fraction = static_cast<float>(double{s} - static_cast<double>(index));
+    return {index, fraction};
+}
+
+// The written columns of one call and where each lands. Every row uses the
+// same columns, so this is built once per call, before any row.
+struct ColumnSpan {
+    std::int32_t first = 1;  // 1-based destination columns first..last
+    std::int32_t last = 0;
+    std::vector<std::size_t> src_offset;  // byte of P00 within a source row
+    std::vector<double> fraction;         // fx
+
+    std::int32_t Count() const { return last - first + 1; }
+};
+
+// Fills `span` with the columns that have 1 <= ix < SrcWidth. False when
+// those columns are not one run (a mapping that is not monotonic, never for
+// a magnification of at least 1), and then `span` means nothing.
+bool BuildColumnSpan(const ZoomFrame& frame, ColumnSpan& span);
+
+}  // namespace zoomdemo

@@ -1,0 +1,47 @@
+// The ways ZoomRoutine can be carried out. All give the same bytes; the plain
+// path (per pixel, one thread, exactly the routine's own steps) is the
+// reference the others are tested against.
+//
+// The fast paths build a table of the written columns once per call, blend
+// each needed source row along the columns once into a row of doubles, and
+// blend pairs of those rows into bands of destination rows on all threads
+// that oneTBB allows (a tbb::global_control set by the caller limits them).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "zoomdemo/zoom_routine.h"
+
+namespace zoomdemo {
+
+enum class ZoomPath {
+    Plain,     // the per-pixel routine, one thread
+    Portable,  // tables and bands in plain C++
+    Sse2,
+    Avx2,
+};
+
+std::string_view ZoomPathName(ZoomPath path);  // "plain", "portable", "sse2", "avx2"
+std::optional<ZoomPath> ZoomPathNamed(std::string_view name);
+
+// Whether this build and processor can take the path.
+bool ZoomPathRuns(ZoomPath path);
+
+// The fastest path that runs, unless the environment variable VS_ZOOM_PATH
+// names another that runs (VS_ZOOM_PATH=plain forces the reference).
+ZoomPath DefaultZoomPath();
+
+// The path ZoomRoutine takes: DefaultZoomPath() until SetZoomPath is called.
+// A path that does not run here leaves the choice unchanged and gives false.
+ZoomPath CurrentZoomPath();
+bool SetZoomPath(ZoomPath path);
+
+// ZoomRoutine by the given path (the plain path when it does not run here).
+// rows_per_band > 0 fixes the height of the bands, for tests of the split;
+// 0 lets the routine choose from the thread count.
+void ZoomRoutineOn(ZoomPath path, const ZoomParams* Params, float AnchorX, float AnchorTopY,
+                   std::int32_t MagTenths, std::int32_t rows_per_band = 0);
+
+}  // namespace zoomdemo
