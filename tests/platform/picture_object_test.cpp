@@ -82,39 +82,46 @@ TEST(PictureObject, TheBitmapLivesAndDiesWithThePicture) {
     EXPECT_EQ(GetObjectA(handle, sizeof bm, &bm), 0);
 }
 
-// A 4 x 3 target of 32-bit pixels all (b, g, r) = (100, 100, 100) in its own
+// A 4 x 3 target of 24- or 32-bit pixels, every byte 100, in its own
 // context.
 struct Target {
     HDC dc = CreateCompatibleDC(kNullDC);
     HBITMAP bitmap = kNullBitmap;
     std::uint8_t* bits = nullptr;
-    Target(int bit_count = 32) {
+    int pixel_bytes;
+    int row_bytes;
+    explicit Target(int bit_count = 32) : pixel_bytes(bit_count / 8), row_bytes((4 * pixel_bytes + 3) / 4 * 4) {
         BITMAPINFO info{};
         info.bmiHeader = {sizeof(BITMAPINFOHEADER), 4, 3, 1, WORD(bit_count), BI_RGB, 0, 0, 0, 0, 0};
         void* p = nullptr;
         bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &p, nullptr, 0);
         bits = static_cast<std::uint8_t*>(p);
-        std::memset(bits, 100, 16 * 3);
+        if (bits != nullptr) std::memset(bits, 100, std::size_t(row_bytes) * 3);
         SelectObject(dc, bitmap);
     }
     ~Target() {
         DeleteDC(dc);
         DeleteObject(bitmap);
     }
-    // Pixel (x, y) counted from the top; rows are bottom-up, 16 bytes each.
-    const std::uint8_t* At(int x, int y) const { return bits + (2 - y) * 16 + x * 4; }
+    // Pixel (x, y) counted from the top; rows are bottom-up.
+    const std::uint8_t* At(int x, int y) const { return bits + (2 - y) * row_bytes + x * pixel_bytes; }
 };
 
 TEST(PictureObject, BitmapRenderCopiesAtThePosition) {
     auto result = Decode(SmallBmp());
     ASSERT_NE(result.picture, nullptr);
-    Target t;
-    ASSERT_NE(t.bits, nullptr);
-    EXPECT_TRUE(result.picture->Render(t.dc, 1, 1));
-    EXPECT_EQ(t.At(1, 1)[2], 255);  // red top-left of the picture
-    EXPECT_EQ(t.At(2, 2)[1], 255);  // green bottom-right
-    EXPECT_EQ(t.At(0, 0)[0], 100);  // untouched
-    EXPECT_EQ(t.At(3, 2)[0], 100);
+    for (int bits : {24, 32}) {
+        SCOPED_TRACE(bits);
+        Target t(bits);
+        ASSERT_NE(t.bits, nullptr);
+        EXPECT_TRUE(result.picture->Render(t.dc, 1, 1));
+        EXPECT_EQ(t.At(1, 1)[2], 255);  // red top-left of the picture
+        EXPECT_EQ(t.At(1, 1)[0], 0);
+        EXPECT_EQ(t.At(2, 2)[1], 255);  // green bottom-right
+        EXPECT_EQ(t.At(2, 2)[0], 0);
+        EXPECT_EQ(t.At(0, 0)[0], 100);  // untouched
+        EXPECT_EQ(t.At(3, 2)[0], 100);
+    }
 }
 
 // An icon is blended over what the target holds:
@@ -143,17 +150,21 @@ TEST(PictureObject, IconRenderBlendsByAlpha) {
     auto result = Decode(file);
     ASSERT_EQ(result.error, DecodeError::None) << result.detail;
     ASSERT_EQ(result.picture->Type(), PictureType::Icon);
-    Target t;
-    EXPECT_TRUE(result.picture->Render(t.dc, 2, 2));
-    EXPECT_EQ(t.At(2, 2)[0], 200);
-    EXPECT_EQ(t.At(2, 2)[1], 0);
-    EXPECT_EQ(t.At(2, 2)[2], 50);
-    EXPECT_EQ(t.At(3, 2)[0], (200 * 51 + 100 * 204 + 127) / 255);
-    EXPECT_EQ(t.At(3, 2)[1], (0 * 51 + 100 * 204 + 127) / 255);
-    EXPECT_EQ(t.At(3, 2)[2], (50 * 51 + 100 * 204 + 127) / 255);
-    EXPECT_EQ(t.At(1, 2)[0], 100);
-
-    EXPECT_TRUE(result.picture->Render(t.dc, 3, -5));  // wholly clipped: nothing changes, no fault
+    for (int bits : {24, 32}) {
+        SCOPED_TRACE(bits);
+        Target t(bits);
+        ASSERT_NE(t.bits, nullptr);
+        EXPECT_TRUE(result.picture->Render(t.dc, 2, 2));
+        EXPECT_EQ(t.At(2, 2)[0], 200);
+        EXPECT_EQ(t.At(2, 2)[1], 0);
+        EXPECT_EQ(t.At(2, 2)[2], 50);
+        EXPECT_EQ(t.At(3, 2)[0], (200 * 51 + 100 * 204 + 127) / 255);
+        EXPECT_EQ(t.At(3, 2)[1], (0 * 51 + 100 * 204 + 127) / 255);
+        EXPECT_EQ(t.At(3, 2)[2], (50 * 51 + 100 * 204 + 127) / 255);
+        EXPECT_EQ(t.At(1, 2)[0], 100);
+        EXPECT_EQ(t.At(3, 1)[0], 100);
+        EXPECT_TRUE(result.picture->Render(t.dc, 3, -5));  // wholly clipped: nothing changes, no fault
+    }
 }
 
 }  // namespace
