@@ -224,6 +224,16 @@ ReadStatus ReadJpeg(const std::uint8_t* data, std::size_t size, const DecodeLimi
             return {DecodeError::Unsupported, "The JPEG file has more than 100 scans."};
         if (s.err.msg_code == JERR_OUT_OF_MEMORY || s.err.msg_code == JERR_NO_BACKING_STORE)
             return {DecodeError::OutOfMemory, "The JPEG file needs more working memory than allowed."};
+        switch (s.err.msg_code) {
+        case JERR_BAD_PRECISION:
+        case JERR_SOF_UNSUPPORTED:
+        case JERR_ARITH_NOTIMPL:
+        case JERR_CONVERSION_NOTIMPL:
+        case JERR_NOT_COMPILED:
+            // 12-bit and lossless files, for instance: valid, but not read.
+            return {DecodeError::Unsupported, std::string("The JPEG file is of a kind that is not read: ") + s.message + "."};
+        default: break;
+        }
         if (s.err.msg_code == JERR_IMAGE_TOO_BIG)
             return {DecodeError::TooLarge, "The JPEG picture is larger than libjpeg reads (65,500 pixels a side)."};
         if (s.premature_end || s.err.msg_code == JERR_INPUT_EMPTY)

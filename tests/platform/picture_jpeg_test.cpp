@@ -210,6 +210,22 @@ Bytes WithClaimedSize(Bytes file, unsigned width, unsigned height) {
     return file;
 }
 
+// A 12-bit frame header (the precision byte after the marker and length)
+// or a lossless one (SOF3) is a JPEG of a kind libjpeg-turbo's 8-bit
+// decoder does not read.
+TEST(PictureJpeg, TwelveBitAndLosslessAreUnsupported) {
+    Bytes twelve = GridJpeg(), lossless = GridJpeg();
+    for (std::size_t i = 2; i + 4 < twelve.size(); ++i) {
+        if (twelve[i] == 0xFF && twelve[i + 1] == 0xC0) {
+            twelve[i + 4] = 12;
+            lossless[i + 1] = 0xC3;
+            break;
+        }
+    }
+    EXPECT_EQ(Decode(twelve).error, DecodeError::Unsupported) << Decode(twelve).detail;
+    EXPECT_EQ(Decode(lossless).error, DecodeError::Unsupported) << Decode(lossless).detail;
+}
+
 TEST(PictureJpeg, ClaimedSizesAreCheckedBeforeDecoding) {
     const Bytes small = GridJpeg();
     struct Case {
