@@ -266,7 +266,10 @@ ReadStatus ReadJpeg(const std::uint8_t* data, std::size_t size, const DecodeLimi
 
     if (!ReadPixels(&s, &canvas, orientation)) return failure();
     ReadStatus ok;
-    if (s.premature_end) ok.detail = "The JPEG file ends early; the missing part is grey.";
+    if (s.premature_end)
+        ok.detail = "The JPEG file ends early; the missing part is grey.";
+    else if (s.err.num_warnings > 0)
+        ok.detail = "Parts of the JPEG data are damaged and may look wrong.";
     return ok;
 }
 
