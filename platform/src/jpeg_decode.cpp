@@ -38,8 +38,8 @@ struct Session {
 };
 
 Session* SessionOf(j_common_ptr cinfo) {
-    // The error manager is the first thing libjpeg reaches; the session is
-    // found from the decompressor, which is its first member.
+    // libjpeg hands its callbacks the decompressor, which is the session's
+    // first member.
     return reinterpret_cast<Session*>(cinfo);
 }
 

@@ -30,9 +30,10 @@ constexpr std::array<std::string_view, 8> kDecodeErrorText = {
 };
 static_assert(kDecodeErrorText.size() == static_cast<std::size_t>(DecodeError::OutOfMemory) + 1);
 
-// Files larger than this cannot hold a picture within the limits in any
-// format read here (a 2^28-pixel 32-bit BMP is 1 GiB and a few bytes).
-constexpr std::int64_t kMaxFileBytes = std::int64_t{3} << 29;
+// Larger files are refused unread. Every picture within the limits fits,
+// in any format read here: the largest, a 2^28-pixel 16-bit RGBA PNG
+// stored uncompressed, takes a little over 2 GiB.
+constexpr std::int64_t kMaxFileBytes = std::int64_t{3} << 30;
 
 class BitmapPicture final : public Picture {
 public:
