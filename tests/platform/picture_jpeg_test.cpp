@@ -100,6 +100,20 @@ TEST(PictureJpeg, CmykAndYcckFollowTheInkFormula) {
     }
 }
 
+// The files above are written by the same library that reads them; this
+// one comes from another encoder (ImageMagick, which stores CMYK the Adobe
+// way), with the colours ImageMagick itself shows for it.
+TEST(PictureJpeg, CmykFromAnotherEncoderShowsItsColours) {
+    auto result = platform::LoadPicture(VS_FIXTURES "/pictures/cmyk-yellow-to-cyan.jpg");
+    ASSERT_EQ(result.error, DecodeError::None) << result.detail;
+    ASSERT_EQ(result.picture->Width(), 12);
+    ASSERT_EQ(result.picture->Height(), 10);
+    Pixels px = ReadBack(*result.picture);
+    EXPECT_TRUE(Near(px.RgbAt(0, 0), {255, 255, 1}));
+    EXPECT_TRUE(Near(px.RgbAt(6, 5), {113, 255, 142}));
+    EXPECT_TRUE(Near(px.RgbAt(11, 9), {1, 255, 255}));
+}
+
 // Where the stored top-left (red), top-right (blue) and bottom-left (green)
 // blocks' colours must appear once the EXIF orientation is applied, as
 // upright top-left, top-right and bottom-left corners.
