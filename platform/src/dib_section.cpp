@@ -1,12 +1,31 @@
 // DIB sections: creation, the records GetObjectA fills, the colour table.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 #include "gdi_objects.h"
 
 namespace platform {
+namespace {
+
+// Large sections ask for transparent huge pages: the first write to a fresh
+// page then costs one fault per 2 MiB instead of one per 4 KiB, which for a
+// picture of tens of megabytes is most of the time of filling it. The pages
+// stay zeroed and untouched until written, as calloc leaves them.
+void AdviseHugePages(void* bits, std::size_t size) {
+    constexpr std::size_t kHugeAdviceFrom = std::size_t{4} << 20;
+    constexpr std::uintptr_t kPage = 4096;
+    if (size < kHugeAdviceFrom) return;
+    const auto start = (reinterpret_cast<std::uintptr_t>(bits) + kPage - 1) & ~(kPage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(bits) + size) & ~(kPage - 1);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+}  // namespace
 
 HBITMAP CreateDIBSection(HDC /*hdc*/, const BITMAPINFO* pbmi, UINT usage,
                          void** ppvBits, void* /*hSection*/, DWORD /*offset*/) {
@@ -21,6 +40,7 @@ HBITMAP CreateDIBSection(HDC /*hdc*/, const BITMAPINFO* pbmi, UINT usage,
     // unmapped, so a large section costs nothing until it is drawn on.
     bitmap->bits = static_cast<BYTE*>(std::calloc(static_cast<std::size_t>(layout->size), 1));
     if (bitmap->bits == nullptr) return kNullBitmap;
+    AdviseHugePages(bitmap->bits, static_cast<std::size_t>(layout->size));
 
     BITMAPINFOHEADER& h = bitmap->header;
     h = pbmi->bmiHeader;
