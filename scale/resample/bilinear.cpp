@@ -13,20 +13,70 @@
 // columns ends on column 7). The last row is row SrcMaxY with weight 0 on the
 // row after it, so that row is never read. A source one pixel wide has no
 // right-hand column: the single column stands in for it.
-#include "scale/resample_kernels.h"
+#include <limits>
+
+#include "band_kernels.h"
 
 namespace scale {
 
-BilinearMethod::BilinearMethod(const ScaleFrame& frame)
+namespace {
+void BilinearRowsPlain(const BilinearMethod& method, std::int32_t y0, std::int32_t y1) {
+    method.FillRowsPlain(y0, y1);
+}
+}  // namespace
+
+BilinearMethod::BilinearMethod(const ScaleFrame& frame, KernelSet kernels)
     : frame_(frame), ColQ_(std::size_t(frame.DstMaxX)), ColR_(std::size_t(frame.DstMaxX)) {
     for (std::int32_t k = 0; k < frame.DstMaxX; ++k) {
         const std::int64_t t = std::int64_t{frame.SrcMaxX} * k;
         ColQ_[k] = std::int32_t(t / frame.DstMaxX);
         ColR_[k] = std::int32_t(t % frame.DstMaxX);
     }
+    if (kernels != KernelSet::Plain && !BuildRowTables()) kernels = KernelSet::Plain;
+    kernels_ = kernels;
+    band_ = PickBand<Band>(kernels, BilinearRowsPlain, BilinearRowsBaseline, BilinearRowsAvx2);
 }
 
-void BilinearMethod::FillRows(std::int32_t y0, std::int32_t y1) const {
+bool BilinearMethod::BuildRowTables() {
+    const ScaleFrame& f = frame_;
+    // The weights are 16-bit and the numerators, at most 255 * 65535, stay
+    // below 2^24.
+    constexpr std::int32_t kMaxSide = std::numeric_limits<std::uint16_t>::max();
+    if (f.DstMaxX > kMaxSide || f.DstMaxY > kMaxSide) return false;
+    const auto div_x = ExactDivider::For(std::uint32_t(f.DstMaxX), 255u * std::uint32_t(f.DstMaxX));
+    const auto div_y = ExactDivider::For(std::uint32_t(f.DstMaxY), 255u * std::uint32_t(f.DstMaxY));
+    if (!div_x || !div_y) return false;
+
+    RowTables& t = tables_;
+    t.DivX = *div_x;
+    t.DivY = *div_y;
+    const std::size_t width = std::size_t(f.DstMaxX) + 1;
+    t.Left.resize(width);
+    t.Right.resize(width);
+    t.LeftWeight.resize(3 * width);
+    t.RightWeight.resize(3 * width);
+    // Bytes from a column to its right-hand neighbour (none in a row of one).
+    const std::int32_t next = f.SrcMaxX > 0 ? 3 : 0;
+    for (std::int32_t k = 0; k <= f.DstMaxX; ++k) {
+        std::int32_t left = 0, r = 0;
+        if (k == f.DstMaxX) {
+            left = 3 * ColQ_[k - 1] + next;  // the right-hand column of the last pair
+        } else if (k > 0) {
+            left = 3 * ColQ_[k];
+            r = ColR_[k];
+        }
+        t.Left[k] = left;
+        t.Right[k] = r > 0 ? left + next : left;
+        for (int c = 0; c < 3; ++c) {
+            t.LeftWeight[3 * std::size_t(k) + c] = std::uint16_t(f.DstMaxX - r);
+            t.RightWeight[3 * std::size_t(k) + c] = std::uint16_t(r);
+        }
+    }
+    t.GatherFirst = std::int64_t{f.SrcMaxX} + 1 > 2 * std::int64_t(width);
+    return true;
+}
+
+void BilinearMethod::FillRowsPlain(std::int32_t y0, std::int32_t y1) const {
     const ScaleFrame& f = frame_;
     const std::uint64_t den_y = std::uint64_t(f.DstMaxY);
     const std::uint64_t den_x = std::uint64_t(f.DstMaxX);

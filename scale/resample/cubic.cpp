@@ -20,7 +20,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "scale/resample_kernels.h"
+#include "band_kernels.h"
 
 namespace scale {
 namespace {
@@ -46,6 +46,10 @@ void Weights(float t, float w[4]) {
     w[3] = float(CubicMethod::Outer(2.0 - x));
 }
 
+void CubicRowsPlain(const CubicMethod& method, std::int32_t y0, std::int32_t y1) {
+    method.FillRowsPlain(y0, y1);
+}
+
 }  // namespace
 
 double CubicMethod::Outer(double x) {
@@ -63,8 +67,17 @@ double RoundHalfEven(double v) {
     return (v + kShift) - kShift;
 }
 
-CubicMethod::CubicMethod(const ScaleFrame& frame)
-    : frame_(frame), Cols_(std::size_t(frame.DstMaxX) + 1) {
+CubicMethod::Taps CubicMethod::RowTaps(std::int32_t i) const {
+    const Position p = PositionOf(std::int64_t{frame_.SrcMaxY} * i, frame_.DstMaxY, frame_.SrcMaxY);
+    Taps taps{p.s, {}};
+    Weights(p.t, taps.w);
+    return taps;
+}
+
+CubicMethod::CubicMethod(const ScaleFrame& frame, KernelSet kernels)
+    : frame_(frame), Cols_(std::size_t(frame.DstMaxX) + 1),
+      ColWeights_(4 * (std::size_t(frame.DstMaxX) + 1)), kernels_(kernels),
+      band_(PickBand<Band>(kernels, CubicRowsPlain, CubicRowsBaseline, CubicRowsAvx2)) {
     for (std::int32_t k = 0; k <= frame.DstMaxX; ++k) {
         const Position p = PositionOf(std::int64_t{frame.SrcMaxX} * k, frame.DstMaxX,
                                       frame.SrcMaxX);
@@ -76,19 +89,18 @@ CubicMethod::CubicMethod(const ScaleFrame& frame)
         col.Offset[2] = p.s + 1 <= frame.SrcMaxX ? 3 : 0;
         col.Offset[3] = p.s + 2 <= frame.SrcMaxX ? col.Offset[2] + 3 : col.Offset[2];
         Weights(p.t, col.ColW);
+        for (int j = 0; j < 4; ++j) ColWeights_[4 * std::size_t(k) + j] = col.ColW[j];
     }
 }
 
-void CubicMethod::FillRows(std::int32_t y0, std::int32_t y1) const {
+void CubicMethod::FillRowsPlain(std::int32_t y0, std::int32_t y1) const {
     const ScaleFrame& f = frame_;
     std::uint8_t* DstPtr = f.DstData + std::ptrdiff_t{y0} * f.DstWidthBytes;
     for (std::int32_t i = y0; i < y1; ++i) {
-        const Position p = PositionOf(std::int64_t{f.SrcMaxY} * i, f.DstMaxY, f.SrcMaxY);
-        float RowW[4];
-        Weights(p.t, RowW);
-        const double rw[4] = {RowW[0], RowW[1], RowW[2], RowW[3]};
+        const Taps row = RowTaps(i);
+        const double rw[4] = {row.w[0], row.w[1], row.w[2], row.w[3]};
 
-        const std::int32_t r = p.s;
+        const std::int32_t r = row.s;
         const std::ptrdiff_t stride = f.SrcWidthBytes;
         const std::uint8_t* RowPtr1 = f.SrcData + r * stride;
         const std::uint8_t* RowPtr0 = r > 0 ? RowPtr1 - stride : RowPtr1;

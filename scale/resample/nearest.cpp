@@ -8,19 +8,26 @@
 // is a block copy of that row, padding included.
 #include <cstring>
 
-#include "scale/resample_kernels.h"
+#include "band_kernels.h"
 
 namespace scale {
 
-NearestMethod::NearestMethod(const ScaleFrame& frame)
-    : frame_(frame), ColMap_(std::size_t(frame.DstMaxX) + 1) {
+namespace {
+void NearestRowsPlain(const NearestMethod& method, std::int32_t y0, std::int32_t y1) {
+    method.FillRowsPlain(y0, y1);
+}
+}  // namespace
+
+NearestMethod::NearestMethod(const ScaleFrame& frame, KernelSet kernels)
+    : frame_(frame), ColMap_(std::size_t(frame.DstMaxX) + 1), kernels_(kernels),
+      band_(PickBand<Band>(kernels, NearestRowsPlain, NearestRowsBaseline, NearestRowsAvx2)) {
     // 64-bit products: the maps stay exact for any width Create accepts.
     for (std::int32_t k = 0; k <= frame.DstMaxX; ++k) {
         ColMap_[k] = std::int32_t(std::int64_t{frame.SrcMaxX} * k / frame.DstMaxX);
     }
 }
 
-void NearestMethod::FillRows(std::int32_t y0, std::int32_t y1) const {
+void NearestMethod::FillRowsPlain(std::int32_t y0, std::int32_t y1) const {
     const ScaleFrame& f = frame_;
     std::uint8_t* DstPtr = f.DstData + std::ptrdiff_t{y0} * f.DstWidthBytes;
     // Matches no source row, so the first row of a band is built from the

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "scale/exact_divider.h"
 #include "scale/surface.h"
 
 namespace scale {
@@ -33,45 +34,109 @@ struct ScaleFrame {
 // The frame of two 24-bit surfaces holding bitmaps.
 ScaleFrame MakeScaleFrame(const ClsDIB& Src, ClsDIB& Dst);
 
+// Which code fills the rows. Plain is the reference: the methods written
+// step by step, cursors and caches as designed. The others build rows from
+// per-call tables and per-row buffers and give the same bytes; Baseline is
+// that code for any x86-64, Avx2 the same compiled for AVX2 with its own
+// inner loops.
+enum class KernelSet { Plain, Baseline, Avx2 };
+
+// The kernel sets this processor can run, Plain first.
+std::vector<KernelSet> AvailableKernelSets();
+// The set a method uses unless told otherwise: the fastest available, or
+// Plain while it is forced.
+KernelSet DefaultKernelSet();
+void ForcePlainKernels(bool plain);
+const char* KernelSetName(KernelSet set);
+
 // Method 0.
 class NearestMethod {
 public:
-    explicit NearestMethod(const ScaleFrame& frame);
+    explicit NearestMethod(const ScaleFrame& frame, KernelSet kernels = DefaultKernelSet());
     // Fills destination rows [y0, y1), 0 <= y0 <= y1 <= DstMaxY + 1.
-    void FillRows(std::int32_t y0, std::int32_t y1) const;
+    void FillRows(std::int32_t y0, std::int32_t y1) const { band_(*this, y0, y1); }
+    void FillRowsPlain(std::int32_t y0, std::int32_t y1) const;
+    KernelSet Kernels() const { return kernels_; }
+
+    const ScaleFrame& Frame() const { return frame_; }
+    const std::vector<std::int32_t>& ColMap() const { return ColMap_; }
 
 private:
+    using Band = void (*)(const NearestMethod&, std::int32_t, std::int32_t);
     ScaleFrame frame_;
     std::vector<std::int32_t> ColMap_;  // source column of each destination column
+    KernelSet kernels_;
+    Band band_;
 };
 
 // Method 2.
 class BilinearMethod {
 public:
-    explicit BilinearMethod(const ScaleFrame& frame);
-    void FillRows(std::int32_t y0, std::int32_t y1) const;
+    explicit BilinearMethod(const ScaleFrame& frame, KernelSet kernels = DefaultKernelSet());
+    void FillRows(std::int32_t y0, std::int32_t y1) const { band_(*this, y0, y1); }
+    void FillRowsPlain(std::int32_t y0, std::int32_t y1) const;
+    // The set in use: Plain also where the tables below cannot be exact
+    // (a side of more than 65536 destination pixels).
+    KernelSet Kernels() const { return kernels_; }
+
+    // The tables of the row-buffer kernels. Every destination pixel k,
+    // the first and the last included, is the weighted pair
+    // (left * (DstMaxX - r) + right * r) / DstMaxX of two vertically
+    // interpolated source pixels; the first takes column 0 with r = 0, the
+    // last the right-hand column of the last pair with r = 0.
+    struct RowTables {
+        std::vector<std::int32_t> Left;   // byte offset in a row of the left pixel
+        std::vector<std::int32_t> Right;  // and of the right one
+        // The two weights of every destination byte (3 per pixel).
+        std::vector<std::uint16_t> LeftWeight;
+        std::vector<std::uint16_t> RightWeight;
+        ExactDivider DivX;  // by DstMaxX, numerators up to 255 * DstMaxX
+        ExactDivider DivY;  // by DstMaxY, numerators up to 255 * DstMaxY
+        // Interpolate the needed source pixels of each destination pixel
+        // down the rows, instead of the whole source row: the source is
+        // more than twice as wide as the destination.
+        bool GatherFirst = false;
+    };
+    const ScaleFrame& Frame() const { return frame_; }
+    const RowTables& Tables() const { return tables_; }
 
 private:
+    using Band = void (*)(const BilinearMethod&, std::int32_t, std::int32_t);
+    bool BuildRowTables();
+
     ScaleFrame frame_;
     // For destination columns 0 .. DstMaxX - 1: the source column at or
     // before the exact position, and the weight of its right-hand
     // neighbour in units of 1 / DstMaxX.
     std::vector<std::int32_t> ColQ_;
     std::vector<std::int32_t> ColR_;
+    RowTables tables_;
+    KernelSet kernels_;
+    Band band_;
 };
 
 // Method 3.
 class CubicMethod {
 public:
-    explicit CubicMethod(const ScaleFrame& frame);
-    void FillRows(std::int32_t y0, std::int32_t y1) const;
+    explicit CubicMethod(const ScaleFrame& frame, KernelSet kernels = DefaultKernelSet());
+    void FillRows(std::int32_t y0, std::int32_t y1) const { band_(*this, y0, y1); }
+    void FillRowsPlain(std::int32_t y0, std::int32_t y1) const;
+    KernelSet Kernels() const { return kernels_; }
 
     // The two branches of the kernel with parameter -1, in the evaluation
     // order whose last bit the results depend on.
     static double Outer(double x);  // 1 <= x <= 2
     static double Inner(double x);  // 0 <= x <= 1
 
-private:
+    // The sample at or before an axis position and the four weights of
+    // samples s - 1 .. s + 2, as stored in single precision.
+    struct Taps {
+        std::int32_t s;
+        float w[4];
+    };
+    // Destination row i.
+    Taps RowTaps(std::int32_t i) const;
+
     struct ColumnTaps {
         std::int32_t ColX;      // integer part of the source position
         std::ptrdiff_t ColByte; // 3 * ColX: where column ColX starts in a row
@@ -80,8 +145,18 @@ private:
         std::int32_t Offset[4];
         float ColW[4];          // their weights
     };
+    const ScaleFrame& Frame() const { return frame_; }
+    const std::vector<ColumnTaps>& Columns() const { return Cols_; }
+    // The column weights again, widened to double, four per column.
+    const std::vector<double>& ColumnWeights() const { return ColWeights_; }
+
+private:
+    using Band = void (*)(const CubicMethod&, std::int32_t, std::int32_t);
     ScaleFrame frame_;
     std::vector<ColumnTaps> Cols_;
+    std::vector<double> ColWeights_;
+    KernelSet kernels_;
+    Band band_;
 };
 
 // Method 1: the platform's halftone stretch of the whole source onto the
@@ -92,7 +167,8 @@ void HalftoneStretch(const ClsDIB& Src, ClsDIB& Dst);
 double RoundHalfEven(double v);
 
 // Bands: ScaleDIB runs the pixel-walking methods in bands of rows on the
-// oneTBB pool. Forcing one thread makes it one pass over all rows.
+// oneTBB pool (as many threads as its arena allows). Forcing one thread
+// makes it one pass over all rows on the caller's thread.
 void ForceSingleThread(bool single);
 bool SingleThreadForced();
 

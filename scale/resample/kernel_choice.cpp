@@ -1,0 +1,44 @@
+// Which kernel set the methods use: decided once from the processor, with
+// a switch that forces the plain reference code.
+#include <atomic>
+
+#include "scale/resample_kernels.h"
+
+namespace scale {
+namespace {
+
+std::atomic<bool> plain_forced{false};
+
+bool HasAvx2() {
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return avx2;
+}
+
+}  // namespace
+
+std::vector<KernelSet> AvailableKernelSets() {
+    std::vector<KernelSet> sets = {KernelSet::Plain, KernelSet::Baseline};
+    if (HasAvx2()) sets.push_back(KernelSet::Avx2);
+    return sets;
+}
+
+KernelSet DefaultKernelSet() {
+    if (plain_forced) return KernelSet::Plain;
+    return HasAvx2() ? KernelSet::Avx2 : KernelSet::Baseline;
+}
+
+void ForcePlainKernels(bool plain) { plain_forced = plain; }
+
+const char* KernelSetName(KernelSet set) {
+    switch (set) {
+        case KernelSet::Plain: return "plain";
+        case KernelSet::Baseline: return "baseline";
+        case KernelSet::Avx2: return "avx2";
+    }
+    return "?";
+}
+
+}  // namespace scale
