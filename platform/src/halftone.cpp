@@ -1,14 +1,19 @@
 #include "halftone.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <climits>
+#include <cstdlib>
 #include <numeric>
+#include <optional>
+#include <string_view>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
 #include "dib_pixels.h"
+#include "halftone_fast.h"
 
 namespace platform::gdi {
 
@@ -231,20 +236,62 @@ void StretchRows(const StretchPlan& plan, int row_begin, int row_end) {
     }
 }
 
+bool KernelPathAvailable(KernelPath path) {
+    return path != KernelPath::Avx2 || __builtin_cpu_supports("avx2");
+}
+
+namespace {
+
+KernelPath PathFromEnvironment() {
+    const char* name = std::getenv("VS_HALFTONE");
+    const std::string_view wanted = name != nullptr ? name : "";
+    KernelPath path = KernelPathAvailable(KernelPath::Avx2) ? KernelPath::Avx2 : KernelPath::Sse2;
+    if (wanted == "plain") path = KernelPath::Plain;
+    if (wanted == "sse2") path = KernelPath::Sse2;
+    if (wanted == "avx2" && KernelPathAvailable(KernelPath::Avx2)) path = KernelPath::Avx2;
+    return path;
+}
+
+std::atomic<KernelPath>& ChosenPath() {
+    static std::atomic<KernelPath> path{PathFromEnvironment()};
+    return path;
+}
+
+}  // namespace
+
+KernelPath CurrentKernelPath() { return ChosenPath().load(std::memory_order_relaxed); }
+
+bool SetKernelPath(KernelPath path) {
+    if (!KernelPathAvailable(path)) return false;
+    ChosenPath().store(path, std::memory_order_relaxed);
+    return true;
+}
+
 void StretchAll(const StretchPlan& plan) {
     if (plan.status != PlanStatus::Ready) return;
+    const KernelPath path = CurrentKernelPath();
+    const std::optional<FastPlan> fast =
+        path == KernelPath::Plain ? std::nullopt : PlanFast(plan);
+    const HalftoneKernels& kernels = path == KernelPath::Avx2 ? Avx2Kernels() : Sse2Kernels();
+    auto fill = [&](int row_begin, int row_end) {
+        if (fast) {
+            FastStretchRows(plan, *fast, kernels, row_begin, row_end);
+        } else {
+            StretchRows(plan, row_begin, row_end);
+        }
+    };
     // Small pictures are not worth the hand-over to other threads.
     constexpr std::int64_t kPixelsPerBand = 1 << 16;
     const int rows = plan.y.size();
     const int rows_per_band =
         static_cast<int>(std::max<std::int64_t>(1, kPixelsPerBand / plan.x.size()));
     if (rows <= rows_per_band) {
-        StretchRows(plan, 0, rows);
+        fill(0, rows);
         return;
     }
     tbb::parallel_for(tbb::blocked_range<int>(0, rows, rows_per_band),
-                      [&plan](const tbb::blocked_range<int>& band) {
-                          StretchRows(plan, band.begin(), band.end());
+                      [&fill](const tbb::blocked_range<int>& band) {
+                          fill(band.begin(), band.end());
                       });
 }
 

@@ -98,7 +98,21 @@ StretchPlan PlanStretch(Sampling sampling, const PixelView& dst,
 // Fills the destination rows y.dst_begin + [row_begin, row_end) of a plan.
 void StretchRows(const StretchPlan& plan, int row_begin, int row_end);
 
-// Fills every destination row of a plan.
+// Fills every destination row of a plan, in bands of rows on all threads,
+// through the current kernel path.
 void StretchAll(const StretchPlan& plan);
+
+// Which code stretches between 24-bit bitmaps: the plain path above (the
+// reference, and the only one for other formats), or the fast path with
+// SSE2 or AVX2 kernels. All give the same bytes.
+enum class KernelPath { Plain, Sse2, Avx2 };
+
+bool KernelPathAvailable(KernelPath path);
+// AVX2 where the processor has it, else SSE2, unless the environment
+// variable VS_HALFTONE names another: "plain", "sse2" or "avx2".
+KernelPath CurrentKernelPath();
+// Chooses the path from now on; false, changing nothing, for a path the
+// processor lacks.
+bool SetKernelPath(KernelPath path);
 
 }  // namespace platform::gdi

@@ -1,0 +1,128 @@
+// The halftone kernels in AVX2: the SSE2 kernels' arithmetic on eight lanes.
+// Only these functions are compiled for AVX2 (by attribute, not by a flag
+// for the whole file), so no inline function shared with other files can
+// come out with AVX2 instructions; they run only when the processor has it.
+#include <immintrin.h>
+
+#include "halftone_fast.h"
+
+#define VS_AVX2 __attribute__((target("avx2")))
+
+namespace platform::gdi {
+namespace {
+
+VS_AVX2 void VerticalSums(const BYTE* const* rows, const std::int32_t* weights, int count,
+                          int lanes, std::uint32_t* sums) {
+    int k = 0;
+    for (; k + 32 <= lanes; k += 32) {
+        __m256i acc[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(),
+                          _mm256_setzero_si256(), _mm256_setzero_si256()};
+        for (int r = 0; r < count; ++r) {
+            const __m256i w = _mm256_set1_epi32(weights[r]);
+            const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r] + k));
+            const __m128i x1 =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r] + k + 16));
+            const __m128i parts[4] = {x0, _mm_srli_si128(x0, 8), x1, _mm_srli_si128(x1, 8)};
+            for (int v = 0; v < 4; ++v)
+                acc[v] = _mm256_add_epi32(
+                    acc[v], _mm256_madd_epi16(_mm256_cvtepu8_epi32(parts[v]), w));
+        }
+        for (int v = 0; v < 4; ++v)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + k + 8 * v), acc[v]);
+    }
+    for (; k < lanes; ++k) {
+        std::uint32_t sum = 0;
+        for (int r = 0; r < count; ++r) sum += rows[r][k] * std::uint32_t(weights[r]);
+        sums[k] = sum;
+    }
+}
+
+VS_AVX2 inline __m256i Divide(__m256i n, __m256i m, __m128i s) {
+    const __m256i even = _mm256_srl_epi64(_mm256_mul_epu32(n, m), s);
+    const __m256i odd = _mm256_srl_epi64(_mm256_mul_epu32(_mm256_srli_epi64(n, 32), m), s);
+    return _mm256_or_si256(even, _mm256_slli_epi64(odd, 32));
+}
+
+VS_AVX2 inline __m256i BlockSum(const std::uint32_t* sums, int taps) {
+    __m256i sum = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums));
+    for (int t = 1; t < taps; ++t)
+        sum = _mm256_add_epi32(
+            sum, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + 3 * t)));
+    return sum;
+}
+
+VS_AVX2 void BlockMeans(const std::uint32_t* sums, int taps, int lanes, std::uint32_t half,
+                        LaneDivider divide, BYTE* out) {
+    const __m256i m = _mm256_set1_epi32(static_cast<int>(divide.m));
+    const __m128i s = _mm_cvtsi32_si128(static_cast<int>(divide.s));
+    const __m256i h = _mm256_set1_epi32(static_cast<int>(half));
+    // The packs work within 128-bit halves; this puts the four vectors'
+    // quarters back in order.
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    int k = 0;
+    for (; k + 32 <= lanes; k += 32) {
+        __m256i q[4];
+        for (int v = 0; v < 4; ++v)
+            q[v] = Divide(_mm256_add_epi32(BlockSum(sums + k + 8 * v, taps), h), m, s);
+        const __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(q[0], q[1]),
+                                                   _mm256_packs_epi32(q[2], q[3]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
+                            _mm256_permutevar8x32_epi32(packed, order));
+    }
+    for (; k < lanes; ++k) {
+        std::uint32_t sum = half;
+        for (int t = 0; t < taps; ++t) sum += sums[k + 3 * t];
+        out[k] = static_cast<BYTE>(divide(sum));
+    }
+}
+
+VS_AVX2 void NarrowBlockMeans(const BYTE* const* rows, const std::int32_t* weights, int count,
+                              int taps, int lanes, std::uint32_t half, NarrowDivider divide,
+                              BYTE* out) {
+    const int limit = lanes - 3 * (taps - 1);
+    const __m256i h = _mm256_set1_epi16(static_cast<short>(half));
+    const __m256i m = _mm256_set1_epi16(static_cast<short>(divide.m));
+    const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(divide.shift));
+    int k = 0;
+    for (; k + 32 <= limit; k += 32) {
+        __m256i lo = h, hi = h;
+        for (int r = 0; r < count; ++r) {
+            __m256i block_lo = _mm256_setzero_si256(), block_hi = _mm256_setzero_si256();
+            for (int t = 0; t < taps; ++t) {
+                const BYTE* p = rows[r] + k + 3 * t;
+                block_lo = _mm256_add_epi16(
+                    block_lo,
+                    _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+                block_hi = _mm256_add_epi16(
+                    block_hi, _mm256_cvtepu8_epi16(
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16))));
+            }
+            const __m256i w = _mm256_set1_epi16(static_cast<short>(weights[r]));
+            lo = _mm256_add_epi16(lo, _mm256_mullo_epi16(block_lo, w));
+            hi = _mm256_add_epi16(hi, _mm256_mullo_epi16(block_hi, w));
+        }
+        lo = _mm256_srl_epi16(_mm256_mulhi_epu16(lo, m), shift);
+        hi = _mm256_srl_epi16(_mm256_mulhi_epu16(hi, m), shift);
+        // The pack interleaves the halves; 0xD8 puts the quarters in order.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
+                            _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8));
+    }
+    for (; k < limit; ++k) {
+        std::uint32_t sum = half;
+        for (int r = 0; r < count; ++r) {
+            std::uint32_t block = 0;
+            for (int t = 0; t < taps; ++t) block += rows[r][k + 3 * t];
+            sum += block * std::uint32_t(weights[r]);
+        }
+        out[k] = static_cast<BYTE>(divide(sum));
+    }
+}
+
+}  // namespace
+
+const HalftoneKernels& Avx2Kernels() {
+    static constexpr HalftoneKernels kernels{VerticalSums, BlockMeans, NarrowBlockMeans};
+    return kernels;
+}
+
+}  // namespace platform::gdi

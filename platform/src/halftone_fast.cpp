@@ -1,0 +1,255 @@
+#include "halftone_fast.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace platform::gdi {
+
+LaneDivider::LaneDivider(std::uint32_t d) {
+    // The least s with 2^s >= 256 d^2.
+    const std::uint64_t square = std::uint64_t{d} * d;
+    s = 8 + (square <= 1 ? 0 : 64 - std::countl_zero(square - 1));
+    m = static_cast<std::uint32_t>(((std::uint64_t{1} << s) + d - 1) / d);
+}
+
+NarrowDivider::NarrowDivider(std::uint32_t d) {
+    const std::uint32_t square = d * d;
+    const unsigned s = std::max(16, 8 + (32 - std::countl_zero(square - 1)));
+    shift = s - 16;
+    m = static_cast<std::uint32_t>(((std::uint64_t{1} << s) + d - 1) / d);
+}
+
+namespace {
+
+bool AllFull(const AxisTaps& taps) {
+    return std::all_of(taps.total.begin(), taps.total.end(),
+                       [&](std::int64_t t) { return t == taps.full_total; });
+}
+
+int TapCount(const AxisTaps& taps, int i) { return taps.start[i + 1] - taps.start[i]; }
+
+bool SameTaps(const AxisTaps& taps, int a, int b) {
+    if (taps.first[a] != taps.first[b] || TapCount(taps, a) != TapCount(taps, b)) return false;
+    return std::equal(taps.weight.begin() + taps.start[a], taps.weight.begin() + taps.start[a + 1],
+                      taps.weight.begin() + taps.start[b]);
+}
+
+RowShape ShapeOf(const AxisTaps& x, std::uint64_t total, int& block) {
+    const int n = x.size();
+    if (x.full_total == 1) return RowShape::Replicate;
+    // Shrinking by a whole factor f: pixel i reads f pixels from first[0] + f i.
+    const std::int64_t f = x.full_total;
+    if (f <= FastPlan::kMaxBlock && total <= LaneDivider::kMaxDivisor &&
+        std::int64_t{x.src_end} - x.src_begin == f * n) {
+        bool uniform = true;
+        for (int i = 0; i < n && uniform; ++i)
+            uniform = TapCount(x, i) == f && x.first[i] == x.src_begin + f * i;
+        if (uniform) {
+            block = static_cast<int>(f);
+            return RowShape::BlockMeans;
+        }
+    }
+    for (int i = 0; i < n; ++i)
+        if (TapCount(x, i) > 2) return RowShape::General;
+    return RowShape::TwoTap;
+}
+
+}  // namespace
+
+std::optional<FastPlan> PlanFast(const StretchPlan& plan) {
+    if (plan.status != PlanStatus::Ready || plan.src.format->bits != 24 ||
+        plan.dst.format->bits != 24)
+        return std::nullopt;
+    const AxisTaps& x = plan.x;
+    const AxisTaps& y = plan.y;
+    // Weights never exceed the full total; the kernels multiply 15-bit weights.
+    if (!AllFull(x) || !AllFull(y) || y.full_total >= (1 << 15)) return std::nullopt;
+    const std::uint64_t total = std::uint64_t(x.full_total) * std::uint64_t(y.full_total);
+    if (total > ExactDivider::kMaxDivisor) return std::nullopt;
+
+    FastPlan fast;
+    fast.total = total;
+    fast.span = x.src_end - x.src_begin;
+    fast.shape = ShapeOf(x, total, fast.block);
+    const int n = x.size();
+    if (fast.shape == RowShape::Replicate || fast.shape == RowShape::TwoTap) {
+        fast.lane.resize(n);
+        for (int i = 0; i < n; ++i) fast.lane[i] = 3 * (x.first[i] - x.src_begin);
+        fast.identity = true;
+        for (int i = 0; i < n && fast.identity; ++i) fast.identity = fast.lane[i] == 3 * i;
+    }
+    if (fast.shape == RowShape::TwoTap) {
+        fast.weight0.resize(n);
+        fast.weight1.resize(n);
+        for (int i = 0; i < n; ++i) {
+            fast.weight0[i] = static_cast<std::uint32_t>(x.weight[x.start[i]]);
+            fast.weight1[i] =
+                TapCount(x, i) == 2 ? static_cast<std::uint32_t>(x.weight[x.start[i] + 1]) : 0;
+        }
+    }
+    fast.repeats_above.resize(y.size());
+    for (int j = 0; j < y.size(); ++j) {
+        fast.max_rows = std::max(fast.max_rows, TapCount(y, j));
+        fast.repeats_above[j] = j > 0 && SameTaps(y, j, j - 1);
+    }
+    return fast;
+}
+
+namespace {
+
+// The horizontal passes over one row of vertical sums. `Divide` is the
+// exact divider for the plan's total: LaneDivider when it allows, else
+// ExactDivider. Sums stay below 256 times the total.
+template <class Divide>
+void TwoTapRow(const FastPlan& fast, const std::uint32_t* sums, int n, std::uint64_t half,
+               const Divide& divide, BYTE* out) {
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t* p = sums + fast.lane[i];
+        const std::uint64_t w0 = fast.weight0[i], w1 = fast.weight1[i];
+        for (int c = 0; c < 3; ++c)
+            out[3 * i + c] = static_cast<BYTE>(divide(w0 * p[c] + w1 * p[c + 3] + half));
+    }
+}
+
+template <class Divide>
+void GeneralRow(const AxisTaps& x, const std::uint32_t* sums, std::uint64_t half,
+                const Divide& divide, BYTE* out) {
+    const int n = x.size();
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t* p = sums + 3 * (x.first[i] - x.src_begin);
+        std::uint64_t b = half, g = half, r = half;
+        for (std::int32_t k = x.start[i]; k < x.start[i + 1]; ++k, p += 3) {
+            const std::uint64_t w = static_cast<std::uint64_t>(x.weight[k]);
+            b += w * p[0];
+            g += w * p[1];
+            r += w * p[2];
+        }
+        out[3 * i] = static_cast<BYTE>(divide(b));
+        out[3 * i + 1] = static_cast<BYTE>(divide(g));
+        out[3 * i + 2] = static_cast<BYTE>(divide(r));
+    }
+}
+
+// A LaneDivider taking the 64-bit sums of the scalar passes (below 2^31
+// when it is used).
+struct NarrowDivide {
+    LaneDivider divide;
+    std::uint64_t operator()(std::uint64_t n) const {
+        return divide(static_cast<std::uint32_t>(n));
+    }
+};
+
+// Pixel i of the output takes the pixel at lane[i] of `from`, a row of
+// `lanes` bytes. Pixels move as four bytes, the fourth overwritten by the
+// next pixel, except the last one and any read that would pass the row
+// (which may be a source row at the end of its bitmap).
+void Gather(const BYTE* from, int lanes, const std::int32_t* lane, int n, BYTE* out) {
+    // Lanes never decrease: past the first read that would pass the row,
+    // all would.
+    int i = 0;
+    for (; i + 1 < n && lane[i] + 4 <= lanes; ++i) std::memcpy(out + 3 * i, from + lane[i], 4);
+    for (; i < n; ++i) std::memcpy(out + 3 * i, from + lane[i], 3);
+}
+
+// BlockMeans' means sit at every `block`-th pixel of the row it fills.
+void Compact(const BYTE* from, int block, int n, BYTE* out) {
+    const int step = 3 * block;
+    for (int i = 0; i + 1 < n; ++i) std::memcpy(out + 3 * i, from + step * i, 4);
+    std::memcpy(out + 3 * (n - 1), from + step * (n - 1), 3);
+}
+
+}  // namespace
+
+void FastStretchRows(const StretchPlan& plan, const FastPlan& fast,
+                     const HalftoneKernels& kernels, int row_begin, int row_end) {
+    const AxisTaps& x = plan.x;
+    const AxisTaps& y = plan.y;
+    const int n = x.size();
+    const int lanes = 3 * fast.span;
+    // Room past the row for TwoTap's second tap of weight 0 and BlockMeans'
+    // reads of whole vectors; zeroed so that nothing reads unset memory.
+    std::vector<std::uint32_t> sums(std::size_t(lanes) + 3 * FastPlan::kMaxBlock, 0);
+    std::vector<BYTE> means(std::size_t(lanes) + 4);
+    std::vector<const BYTE*> rows(fast.max_rows);
+    std::vector<std::int32_t> weights(fast.max_rows);
+
+    const std::uint64_t half = fast.total / 2;
+    const bool narrow = fast.total <= LaneDivider::kMaxDivisor;
+    const LaneDivider lane_divide(narrow ? static_cast<std::uint32_t>(fast.total) : 1);
+    const ExactDivider wide_divide(fast.total);
+    // Totals of 2 to 127 keep every sum within 16 bits.
+    const bool narrow_lanes = fast.total >= 2 && fast.total <= NarrowDivider::kMaxDivisor;
+    const NarrowDivider narrow_divide(narrow_lanes ? static_cast<std::uint32_t>(fast.total) : 2);
+    const BYTE* above = nullptr;
+    for (int j = row_begin; j < row_end; ++j) {
+        BYTE* out = plan.dst.Row(y.dst_begin + j) + std::int64_t{3} * x.dst_begin;
+        if (above != nullptr && fast.repeats_above[j]) {
+            std::memcpy(out, above, std::size_t(3) * n);
+            above = out;
+            continue;
+        }
+        above = out;
+        const int count = TapCount(y, j);
+        for (int t = 0; t < count; ++t) {
+            rows[t] = plan.src.Row(y.first[j] + t) + std::int64_t{3} * x.src_begin;
+            weights[t] = static_cast<std::int32_t>(y.weight[y.start[j] + t]);
+        }
+
+        switch (fast.shape) {
+        case RowShape::Replicate: {
+            // One source pixel per destination pixel: the row's means at
+            // the source's width, then spread.
+            const BYTE* from = rows[0];
+            if (fast.total == 1) {
+                // Each destination row is one source row.
+            } else if (narrow_lanes) {
+                kernels.narrow_block_means(rows.data(), weights.data(), count, 1, lanes,
+                                           std::uint32_t(half), narrow_divide, means.data());
+                from = means.data();
+            } else {
+                kernels.vertical_sums(rows.data(), weights.data(), count, lanes, sums.data());
+                kernels.block_means(sums.data(), 1, lanes, std::uint32_t(half), lane_divide,
+                                    means.data());
+                from = means.data();
+            }
+            if (fast.identity) {
+                std::memcpy(out, from, std::size_t(3) * n);
+            } else {
+                Gather(from, lanes, fast.lane.data(), n, out);
+            }
+            break;
+        }
+        case RowShape::BlockMeans:
+            if (narrow_lanes) {
+                kernels.narrow_block_means(rows.data(), weights.data(), count, fast.block,
+                                           lanes, std::uint32_t(half), narrow_divide,
+                                           means.data());
+            } else {
+                kernels.vertical_sums(rows.data(), weights.data(), count, lanes, sums.data());
+                kernels.block_means(sums.data(), fast.block, lanes, std::uint32_t(half),
+                                    lane_divide, means.data());
+            }
+            Compact(means.data(), fast.block, n, out);
+            break;
+        case RowShape::TwoTap:
+            kernels.vertical_sums(rows.data(), weights.data(), count, lanes, sums.data());
+            if (narrow) {
+                TwoTapRow(fast, sums.data(), n, half, NarrowDivide{lane_divide}, out);
+            } else {
+                TwoTapRow(fast, sums.data(), n, half, wide_divide, out);
+            }
+            break;
+        case RowShape::General:
+            kernels.vertical_sums(rows.data(), weights.data(), count, lanes, sums.data());
+            if (narrow) {
+                GeneralRow(x, sums.data(), half, NarrowDivide{lane_divide}, out);
+            } else {
+                GeneralRow(x, sums.data(), half, wide_divide, out);
+            }
+            break;
+        }
+    }
+}
+
+}  // namespace platform::gdi

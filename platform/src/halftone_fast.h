@@ -1,0 +1,108 @@
+// The fast halftone path between two 24-bit bitmaps: the same bytes as
+// StretchRows, from 32-bit integer sums and vector kernels.
+//
+// Order of work for one destination row: the source rows it covers are
+// summed vertically with their weights into one row of 32-bit lanes
+// (B, G, R interleaved, as in the source), then those lanes are summed
+// horizontally per destination pixel and divided by the pixel's total,
+// rounding halves up. Summing in the other order gives the same integers,
+// so the result equals the plain path's. A row whose source rows and
+// weights repeat those of the row above is a copy of it.
+//
+// Taken only when every pixel is wholly inside the source (one total for
+// all), vertical weights fit 15 bits (the kernels multiply 16-bit halves)
+// and the total allows the exact divider; everything else is the plain
+// path's.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "halftone.h"
+
+namespace platform::gdi {
+
+// Exact floor(n / d) for 0 <= n < 256 d, 1 <= d <= kMaxDivisor, with a
+// 32-bit multiplier so that vector lanes can do it: m = ceil(2^s / d) with
+// 2^s >= 256 d^2 keeps n * m / 2^s below n / d + 1 / d (as ExactDivider
+// argues), and m < 512 d + 1 <= 2^32 while d < 2^23.
+struct LaneDivider {
+    static constexpr std::uint32_t kMaxDivisor = (1u << 23) - 1;
+    explicit LaneDivider(std::uint32_t d);
+    std::uint32_t operator()(std::uint32_t n) const {
+        return static_cast<std::uint32_t>((std::uint64_t{n} * m) >> s);
+    }
+    std::uint32_t m = 0;
+    unsigned s = 0;
+};
+
+// The same for 16-bit lanes: floor(n / d) = (n * m / 2^16) >> shift for
+// 0 <= n < 256 d, 2 <= d <= kMaxDivisor, with 2^(16 + shift) >= 256 d^2 as
+// above and s raised to at least 16 so that m = ceil(2^(16 + shift) / d)
+// stays below 2^16.
+struct NarrowDivider {
+    static constexpr std::uint32_t kMaxDivisor = 127;
+    explicit NarrowDivider(std::uint32_t d);
+    std::uint32_t operator()(std::uint32_t n) const { return ((n * m) >> 16) >> shift; }
+    std::uint32_t m = 0;
+    unsigned shift = 0;
+};
+
+// The vector kernels, one table per instruction set, same results.
+struct HalftoneKernels {
+    // sums[k] = sum of weights[r] * rows[r][k] over r < count, for k < lanes.
+    // Weights below 2^15.
+    void (*vertical_sums)(const BYTE* const* rows, const std::int32_t* weights, int count,
+                          int lanes, std::uint32_t* sums);
+    // out[k] = divide(sums[k] + sums[k + 3] + ... + sums[k + 3 (taps - 1)] + half)
+    // for k < lanes: the means of `taps` neighbouring pixels, B, G, R. Reads
+    // sums up to lanes + 3 (taps - 1); the result must be below 256.
+    void (*block_means)(const std::uint32_t* sums, int taps, int lanes, std::uint32_t half,
+                        LaneDivider divide, BYTE* out);
+    // Both at once in 16-bit lanes, for totals up to NarrowDivider's:
+    // out[k] = divide(half + sum over r < count, t < taps of
+    //                 weights[r] * rows[r][k + 3 t])
+    // for k < lanes - 3 (taps - 1), reading rows[r][0, lanes).
+    void (*narrow_block_means)(const BYTE* const* rows, const std::int32_t* weights, int count,
+                               int taps, int lanes, std::uint32_t half, NarrowDivider divide,
+                               BYTE* out);
+};
+
+const HalftoneKernels& Sse2Kernels();
+const HalftoneKernels& Avx2Kernels();  // only where the processor has AVX2
+
+// How destination pixels take source pixels along a row.
+enum class RowShape {
+    BlockMeans,  // integer shrink by at most kMaxBlock: `block` neighbours each, weight 1
+    Replicate,   // the width divides the destination's: one source pixel each
+    TwoTap,      // one or two source pixels each (enlargement, shrinks up to 2x)
+    General,
+};
+
+// Per-call tables of the fast path, read by every band.
+struct FastPlan {
+    static constexpr int kMaxBlock = 8;
+    RowShape shape = RowShape::General;
+    int block = 1;            // BlockMeans: source pixels per destination pixel
+    int span = 0;             // source pixels read per row
+    bool identity = false;    // Replicate: destination pixel i is source pixel i
+    std::uint64_t total = 0;  // the total of every destination pixel
+    int max_rows = 0;         // most source rows one destination row reads
+    // Replicate and TwoTap: the first source pixel's lane in the row sums,
+    // and TwoTap's two weights (the second 0 for a single tap).
+    std::vector<std::int32_t> lane;
+    std::vector<std::uint32_t> weight0, weight1;
+    // Row j (of the plan's rows) reads the same source rows with the same
+    // weights as row j - 1.
+    std::vector<bool> repeats_above;
+};
+
+// The fast tables for a plan, or nothing when the plan needs the plain path.
+std::optional<FastPlan> PlanFast(const StretchPlan& plan);
+
+// Fills the plan's destination rows [row_begin, row_end), as StretchRows.
+void FastStretchRows(const StretchPlan& plan, const FastPlan& fast,
+                     const HalftoneKernels& kernels, int row_begin, int row_end);
+
+}  // namespace platform::gdi

@@ -1,0 +1,260 @@
+// The fast halftone path against the plain one, byte for byte, and its
+// integer shortcuts against exact division over their whole ranges.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <tbb/global_control.h>
+
+#include "../../platform/src/halftone.h"
+#include "../../platform/src/halftone_fast.h"
+#include "gdi_test_support.h"
+
+namespace platform {
+namespace {
+
+using namespace gdi;
+using testing_support::Header;
+using testing_support::Section;
+
+TEST(NarrowDivider, EqualsDivisionOverItsWholeRange) {
+    for (std::uint32_t d = 2; d <= NarrowDivider::kMaxDivisor; ++d) {
+        const NarrowDivider divide(d);
+        ASSERT_LT(divide.m, 1u << 16) << d;
+        for (std::uint32_t n = 0; n < 256 * d; ++n) ASSERT_EQ(divide(n), n / d) << n << " / " << d;
+    }
+}
+
+TEST(LaneDivider, EqualsDivisionOverItsRange) {
+    for (std::uint32_t d = 1; d <= 700; ++d) {
+        const LaneDivider divide(d);
+        for (std::uint32_t n = 0; n < 256 * d; ++n) ASSERT_EQ(divide(n), n / d) << n << " / " << d;
+    }
+    // Larger divisors: every quotient at both ends of its remainders, and
+    // random numerators; the largest divisors among them.
+    std::mt19937 rng(11);
+    std::vector<std::uint32_t> divisors = {LaneDivider::kMaxDivisor, LaneDivider::kMaxDivisor - 1,
+                                           1u << 22, (1u << 22) + 1, (1u << 22) - 1};
+    for (int i = 0; i < 3000; ++i) divisors.push_back(1 + rng() % LaneDivider::kMaxDivisor);
+    for (const std::uint32_t d : divisors) {
+        const LaneDivider divide(d);
+        for (std::uint32_t q = 0; q < 256; ++q)
+            for (const std::uint32_t r : {0u, d / 2, d - 1})
+                ASSERT_EQ(divide(q * d + r), q) << q * d + r << " / " << d;
+        for (int i = 0; i < 50; ++i) {
+            const std::uint32_t n = rng() % (256 * d);
+            ASSERT_EQ(divide(n), n / d) << n << " / " << d;
+        }
+    }
+}
+
+std::vector<KernelPath> FastPaths() {
+    std::vector<KernelPath> paths = {KernelPath::Sse2};
+    if (KernelPathAvailable(KernelPath::Avx2)) paths.push_back(KernelPath::Avx2);
+    return paths;
+}
+
+const char* NameOf(KernelPath path) { return path == KernelPath::Avx2 ? "AVX2" : "SSE2"; }
+
+// Restores the process's kernel path whatever a test does.
+class KernelPathTest : public ::testing::Test {
+protected:
+    void TearDown() override { SetKernelPath(saved_); }
+    KernelPath saved_ = CurrentKernelPath();
+};
+
+struct Case {
+    const char* trigger;
+    int sw, sh, dw, dh;
+    RowShape shape;
+};
+
+// Each special path, with widths whose rows are not whole vectors and
+// widths * 3 not a multiple of 4.
+const Case kCases[] = {
+    {"halve both ways", 302, 98, 151, 49, RowShape::BlockMeans},
+    {"shrink by 3 and 2", 93, 40, 31, 20, RowShape::BlockMeans},
+    {"shrink by 8", 504, 64, 63, 8, RowShape::BlockMeans},
+    {"shrink by 8 across, 5 down (total 40)", 136, 55, 17, 11, RowShape::BlockMeans},
+    {"shrink by 7 across, rows enlarged 3x", 77, 10, 11, 30, RowShape::BlockMeans},
+    {"block of one column", 2, 2, 1, 1, RowShape::BlockMeans},
+    {"shrink by 9: general", 99, 18, 11, 2, RowShape::General},
+    {"halve across, 7/4 down", 64, 70, 32, 40, RowShape::BlockMeans},
+    {"halve across, rows 130 -> 1: total above 16-bit lanes'", 64, 130, 32, 1,
+     RowShape::BlockMeans},
+    {"enlarge 2x across, rows 300 -> 1: 32-bit lanes", 45, 300, 90, 1, RowShape::Replicate},
+    {"halve across, rows 1000 -> 999: 32-bit lanes", 66, 1000, 33, 999, RowShape::BlockMeans},
+    {"total above LaneDivider's: 64-bit sums", 8389, 1001, 2, 1, RowShape::General},
+    {"enlarge 2x", 151, 49, 302, 98, RowShape::Replicate},
+    {"enlarge 8x", 37, 9, 296, 72, RowShape::Replicate},
+    {"enlarge 3x across, shrink down", 45, 60, 135, 17, RowShape::Replicate},
+    {"same width, rows halved", 545, 40, 545, 20, RowShape::Replicate},
+    {"same size", 545, 7, 545, 7, RowShape::Replicate},
+    {"one column to many", 1, 5, 33, 17, RowShape::Replicate},
+    {"enlarge 3/2", 100, 30, 150, 45, RowShape::TwoTap},
+    {"enlarge 7/3 across, shrink 5/2 down", 33, 50, 77, 20, RowShape::TwoTap},
+    {"enlarge by a prime ratio", 17, 13, 523, 311, RowShape::TwoTap},
+    {"shrink 2/3: still one or two pixels each", 90, 60, 60, 40, RowShape::TwoTap},
+    {"shrink 2/5", 100, 30, 40, 12, RowShape::General},
+    {"shrink by a prime ratio", 311, 97, 53, 29, RowShape::General},
+    {"rows 3001 -> 1999, large totals", 7, 3001, 5, 1999, RowShape::General},
+    {"one pixel", 1, 1, 1, 1, RowShape::Replicate},
+};
+
+// A 24-bit picture's bytes with its plan-level view.
+struct Bitmap {
+    Bitmap(int width, int height, BYTE fill)
+        : block(Header(width, height, 24)),
+          layout(*ReadDibLayout(block.get(), DIB_RGB_COLORS)),
+          bytes(std::size_t(layout.size), fill),
+          view(MakeView(bytes.data(), layout, 0, height < 0 ? -height : height)) {}
+    int Height() const { return view.height; }
+    testing_support::InfoBlock block;
+    DibLayout layout;
+    std::vector<BYTE> bytes;
+    PixelView view;
+};
+
+// Every row's pixels equal, and every byte outside them (row padding, or
+// the rest of the picture) still its own fill.
+std::string Compare(const Bitmap& fast, const Bitmap& plain, BYTE fast_fill, int x0 = 0,
+                    int y0 = 0, int w = -1, int h = -1) {
+    if (w < 0) w = fast.view.width;
+    if (h < 0) h = fast.Height();
+    for (int y = 0; y < fast.Height(); ++y) {
+        const BYTE* a = fast.view.Row(y);
+        const BYTE* b = plain.view.Row(y);
+        for (int i = 0; i < int(fast.layout.stride); ++i) {
+            const bool inside = y >= y0 && y < y0 + h && i >= 3 * x0 && i < 3 * (x0 + w);
+            if (inside ? a[i] != b[i] : a[i] != fast_fill) {
+                std::ostringstream out;
+                out << "row " << y << " byte " << i << (inside ? "" : " (outside)") << ": "
+                    << int(a[i]) << " vs " << int(inside ? b[i] : fast_fill);
+                return out.str();
+            }
+        }
+    }
+    return "";
+}
+
+// Any split of the rows, in any order, gives the plain path's bytes.
+TEST(HalftoneFast, MatchesPlainPathForEveryShapeAndBandSplit) {
+    std::mt19937 rng(2024);
+    for (const Case& c : kCases) {
+        for (const auto& [sampling, top_down] :
+             {std::pair{Sampling::Area, false}, std::pair{Sampling::Area, true},
+              std::pair{Sampling::Nearest, false}}) {
+            SCOPED_TRACE(::testing::Message()
+                         << c.trigger << ": " << c.sw << "x" << c.sh << " -> " << c.dw << "x"
+                         << c.dh << (top_down ? ", top-down" : "")
+                         << (sampling == Sampling::Nearest ? ", nearest" : ""));
+            // Nearest sampling is one tap of weight 1 per pixel.
+            const RowShape shape = sampling == Sampling::Area ? c.shape : RowShape::Replicate;
+            Bitmap src(c.sw, top_down ? -c.sh : c.sh, 0);
+            for (BYTE& b : src.bytes) b = static_cast<BYTE>(rng());
+            Bitmap plain(c.dw, c.dh, 0x5A);
+            const StretchPlan plain_plan = PlanStretch(sampling, plain.view, 0, 0, c.dw,
+                                                       c.dh, src.view, 0, 0, c.sw, c.sh);
+            ASSERT_EQ(plain_plan.status, PlanStatus::Ready);
+            StretchRows(plain_plan, 0, c.dh);
+
+            for (const KernelPath path : FastPaths()) {
+                SCOPED_TRACE(NameOf(path));
+                Bitmap fast(c.dw, c.dh, 0xA5);
+                const StretchPlan plan = PlanStretch(sampling, fast.view, 0, 0, c.dw, c.dh,
+                                                     src.view, 0, 0, c.sw, c.sh);
+                const std::optional<FastPlan> tables = PlanFast(plan);
+                ASSERT_TRUE(tables.has_value());
+                ASSERT_EQ(int(tables->shape), int(shape));
+                // Random bands, filled last first.
+                std::vector<std::pair<int, int>> bands;
+                for (int row = 0; row < c.dh;) {
+                    const int rows = std::uniform_int_distribution<int>(1, 9)(rng);
+                    bands.emplace_back(row, std::min(c.dh, row + rows));
+                    row += rows;
+                }
+                for (auto band = bands.rbegin(); band != bands.rend(); ++band)
+                    FastStretchRows(plan, *tables,
+                                    path == KernelPath::Avx2 ? Avx2Kernels() : Sse2Kernels(),
+                                    band->first, band->second);
+                ASSERT_EQ(Compare(fast, plain, 0xA5), "");
+            }
+        }
+    }
+}
+
+// Through StretchBlt on 1, 3 and all threads, with rectangles inside larger
+// bitmaps, so that the source and destination start away from column 0.
+TEST_F(KernelPathTest, StretchBltMatchesPlainPathOnAnyThreadCount) {
+    struct Blit {
+        int sw, sh, sx, sy, srw, srh;  // source bitmap, rectangle
+        int dw, dh, dx, dy, drw, drh;  // destination bitmap, rectangle
+    };
+    const Blit blits[] = {
+        {701, 403, 3, 1, 600, 400, 310, 215, 5, 7, 300, 200},   // halve
+        {300, 213, 1, 2, 296, 208, 50, 30, 7, 1, 37, 26},       // shrink by 8
+        {203, 101, 2, 0, 200, 100, 1203, 609, 1, 3, 1200, 600},  // enlarge 6x
+        {203, 101, 2, 0, 200, 100, 1203, 609, 1, 3, 1100, 500},  // enlarge 11/2 by 5
+        {801, 603, 0, 1, 797, 599, 330, 217, 2, 2, 313, 211},   // general shrink
+        {203, 101, 0, 0, 203, 101, 100, 60, -7, -5, 120, 80},   // reaching past the destination
+    };
+    std::mt19937 rng(77);
+    for (const Blit& b : blits) {
+        Section src(b.sw, b.sh, 24);
+        for (int i = 0; i < src.size(); ++i) src.bits()[i] = static_cast<BYTE>(rng());
+        Section plain(b.dw, b.dh, 24);
+        std::memset(plain.bits(), 0x5A, plain.size());
+        SetStretchBltMode(plain.dc(), HALFTONE);
+        ASSERT_TRUE(SetKernelPath(KernelPath::Plain));
+        ASSERT_EQ(StretchBlt(plain.dc(), b.dx, b.dy, b.drw, b.drh, src.dc(), b.sx, b.sy, b.srw,
+                             b.srh, SRCCOPY), TRUE);
+        for (const KernelPath path : FastPaths()) {
+            for (const int threads : {1, 3, 0}) {
+                SCOPED_TRACE(::testing::Message() << NameOf(path) << ", " << b.srw << "x" << b.srh
+                                                  << " -> " << b.drw << "x" << b.drh << ", "
+                                                  << threads << " threads");
+                std::optional<tbb::global_control> limit;
+                if (threads > 0) limit.emplace(tbb::global_control::max_allowed_parallelism, threads);
+                Section fast(b.dw, b.dh, 24);
+                std::memset(fast.bits(), 0xA5, fast.size());
+                SetStretchBltMode(fast.dc(), HALFTONE);
+                ASSERT_TRUE(SetKernelPath(path));
+                ASSERT_EQ(StretchBlt(fast.dc(), b.dx, b.dy, b.drw, b.drh, src.dc(), b.sx, b.sy,
+                                     b.srw, b.srh, SRCCOPY), TRUE);
+                for (int y = 0; y < b.dh; ++y)
+                    for (int x = 0; x < b.dw; ++x) {
+                        const bool inside =
+                            x >= b.dx && x < b.dx + b.drw && y >= b.dy && y < b.dy + b.drh;
+                        const BYTE* got = fast.Pixel(x, y);
+                        const BYTE* want = inside ? plain.Pixel(x, y) : nullptr;
+                        for (int ch = 0; ch < 3; ++ch)
+                            ASSERT_EQ(int(got[ch]), want ? int(want[ch]) : 0xA5)
+                                << "pixel " << x << "," << y << " channel " << ch;
+                    }
+            }
+        }
+    }
+}
+
+// Pixels that reach past the source have totals of their own, and other
+// formats need conversion: both are the plain path's.
+TEST(HalftoneFast, LeavesClippedSourcesAndOtherFormatsToThePlainPath) {
+    Bitmap src(40, 30, 1), dst(20, 15, 0);
+    auto plan = [&](const PixelView& to, std::int64_t dx, std::int64_t sx) {
+        return PlanStretch(Sampling::Area, to, dx, 0, 20, 15, src.view, sx, 0, 40, 30);
+    };
+    EXPECT_TRUE(PlanFast(plan(dst.view, -3, 0)).has_value());
+    EXPECT_FALSE(PlanFast(plan(dst.view, 0, 1)).has_value());
+    EXPECT_FALSE(PlanFast(plan(dst.view, 0, -1)).has_value());
+    testing_support::InfoBlock block = Header(20, 15, 32);
+    const DibLayout layout = *ReadDibLayout(block.get(), DIB_RGB_COLORS);
+    std::vector<BYTE> bytes(std::size_t(layout.size));
+    EXPECT_FALSE(PlanFast(plan(MakeView(bytes.data(), layout, 0, 15), 0, 0)).has_value());
+}
+
+}  // namespace
+}  // namespace platform
