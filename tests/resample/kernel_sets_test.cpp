@@ -1,0 +1,165 @@
+// Every kernel set against the plain reference, byte for byte: random
+// pictures and sizes, random band splits, the outputs pre-filled with
+// different sentinels in their pixels and the same one in their padding.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <tbb/global_control.h>
+
+#include "picture.h"
+#include "scale/resample.h"
+
+namespace resample_test {
+namespace {
+
+using scale::KernelSet;
+
+struct Size4 {
+    std::int32_t sw, sh, dw, dh;
+};
+
+Picture Sentinel(std::int32_t w, std::int32_t h, std::uint8_t pixels) {
+    Picture p(w, h, pixels);
+    p.FillPadding(0xA5);
+    return p;
+}
+
+// Random cuts between 1 and h - 1, bands filled out of order.
+std::vector<std::int32_t> RandomCuts(std::int32_t h, std::mt19937& rng) {
+    std::vector<std::int32_t> cuts = {0, h};
+    if (h > 1) {
+        std::uniform_int_distribution<std::int32_t> cut(1, h - 1);
+        const int n = std::uniform_int_distribution<int>(0, 5)(rng);
+        for (int j = 0; j < n; ++j) cuts.push_back(cut(rng));
+    }
+    std::sort(cuts.begin(), cuts.end());
+    return cuts;
+}
+
+template <class Method>
+void ExpectSetMatchesPlain(KernelSet set, const Picture& src, const Size4& s, std::mt19937& rng) {
+    Picture plain = Sentinel(s.dw, s.dh, 0x3C);
+    Picture fast = Sentinel(s.dw, s.dh, 0xC3);
+    const Method reference(FrameOf(src, plain), KernelSet::Plain);
+    reference.FillRows(0, s.dh);
+
+    const Method method(FrameOf(src, fast), set);
+    const std::vector<std::int32_t> cuts = RandomCuts(s.dh, rng);
+    for (std::size_t n = cuts.size() - 1; n-- > 0;) method.FillRows(cuts[n], cuts[n + 1]);
+    if (fast.bytes != plain.bytes) {
+        std::size_t at = 0;
+        while (fast.bytes[at] == plain.bytes[at]) ++at;
+        ADD_FAILURE() << scale::KernelSetName(method.Kernels()) << " " << s.sw << "x" << s.sh
+                      << " -> " << s.dw << "x" << s.dh << ": first difference at row "
+                      << at / std::size_t(fast.stride) << ", byte " << at % std::size_t(fast.stride)
+                      << ": " << int(fast.bytes[at]) << ", plain " << int(plain.bytes[at]);
+    }
+}
+
+std::vector<Size4> Sizes(std::mt19937& rng) {
+    std::vector<Size4> sizes = {
+        {1, 1, 2, 2},     {1, 7, 5, 3},     {7, 1, 3, 5},      {2, 2, 3, 3},
+        {10, 10, 4, 4},   {3, 3, 2, 2},     {57, 33, 2, 2},    {545, 3, 1090, 5},
+        {545, 4, 67, 9},  {16, 12, 128, 96}, {400, 300, 50, 37}, {31, 37, 41, 23},
+        {300, 200, 600, 400}, {300, 200, 150, 100}, {64, 48, 512, 384}, {400, 300, 50, 38},
+        {5, 5, 9, 9},     {9, 9, 5, 5},     {100, 2, 31, 2},   {2, 100, 2, 31},
+    };
+    std::uniform_int_distribution<std::int32_t> side(1, 70), dst_side(2, 150);
+    for (int n = 0; n < 60; ++n) sizes.push_back({side(rng), side(rng), dst_side(rng), dst_side(rng)});
+    return sizes;
+}
+
+class KernelSetTest : public testing::TestWithParam<KernelSet> {};
+
+TEST_P(KernelSetTest, GivesThePlainBytes) {
+    const KernelSet set = GetParam();
+    const auto available = scale::AvailableKernelSets();
+    if (std::find(available.begin(), available.end(), set) == available.end()) {
+        GTEST_SKIP() << scale::KernelSetName(set) << " does not run on this processor";
+    }
+    std::mt19937 rng(7001);
+    for (const Size4& s : Sizes(rng)) {
+        const Picture src = RandomPicture(s.sw, s.sh, rng);
+        ExpectSetMatchesPlain<scale::NearestMethod>(set, src, s, rng);
+        ExpectSetMatchesPlain<scale::BilinearMethod>(set, src, s, rng);
+        ExpectSetMatchesPlain<scale::CubicMethod>(set, src, s, rng);
+    }
+}
+
+// Pictures of extremes: black and white edges make cubic sums overshoot
+// both ends, and a picture of all 255 gives the largest numerators.
+TEST_P(KernelSetTest, GivesThePlainBytesAtTheExtremes) {
+    const KernelSet set = GetParam();
+    const auto available = scale::AvailableKernelSets();
+    if (std::find(available.begin(), available.end(), set) == available.end()) {
+        GTEST_SKIP() << scale::KernelSetName(set) << " does not run on this processor";
+    }
+    std::mt19937 rng(7002);
+    for (const Size4& s : {Size4{23, 19, 61, 47}, Size4{61, 47, 23, 19}, Size4{8, 8, 64, 3}}) {
+        Picture checker(s.sw, s.sh), white(s.sw, s.sh, 255);
+        for (std::int32_t y = 0; y < s.sh; ++y) {
+            for (std::int32_t x = 0; x < s.sw; ++x) {
+                for (int c = 0; c < 3; ++c) checker.at(x, y)[c] = ((x / 2 + y + c) % 2) ? 255 : 0;
+            }
+        }
+        for (const Picture* src : {&checker, &white}) {
+            ExpectSetMatchesPlain<scale::NearestMethod>(set, *src, s, rng);
+            ExpectSetMatchesPlain<scale::BilinearMethod>(set, *src, s, rng);
+            ExpectSetMatchesPlain<scale::CubicMethod>(set, *src, s, rng);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, KernelSetTest,
+                         testing::Values(KernelSet::Baseline, KernelSet::Avx2),
+                         [](const testing::TestParamInfo<KernelSet>& info) {
+                             return std::string(scale::KernelSetName(info.param));
+                         });
+
+TEST(KernelChoiceTest, ForcingPlainMakesMethodsPlain) {
+    Picture src(5, 5), dst(9, 9);
+    scale::ForcePlainKernels(true);
+    EXPECT_EQ(scale::BilinearMethod(FrameOf(src, dst)).Kernels(), KernelSet::Plain);
+    EXPECT_EQ(scale::CubicMethod(FrameOf(src, dst)).Kernels(), KernelSet::Plain);
+    scale::ForcePlainKernels(false);
+    EXPECT_NE(scale::NearestMethod(FrameOf(src, dst)).Kernels(), KernelSet::Plain);
+}
+
+// Through ScaleDIB: the default kernels at 1, 2, 3 and 8 threads against
+// the plain code on one thread.
+TEST(KernelChoiceTest, ScaleDIBGivesThePlainBytesAtAnyThreadCount) {
+    scale::InitPtrs();
+    scale::ClsDIB src;
+    ASSERT_TRUE(src.Create(301, 203, 24, false));
+    std::mt19937 rng(7003);
+    for (std::int32_t n = 0; n < src.DataSize(); ++n) src.DataPtr()[n] = std::uint8_t(rng());
+    const Size4 targets[] = {{0, 0, 947, 611}, {0, 0, 97, 61}, {0, 0, 2411, 1630}};
+    for (const std::int32_t mode : {0, 2, 3}) {
+        for (const Size4& t : targets) {
+            scale::ClsDIB reference;
+            scale::ForcePlainKernels(true);
+            scale::ForceSingleThread(true);
+            ASSERT_TRUE(scale::ScaleDIB(mode, reference, &src, t.dw, t.dh));
+            scale::ForcePlainKernels(false);
+            scale::ForceSingleThread(false);
+            for (const int threads : {1, 2, 3, 8}) {
+                const tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
+                                                std::size_t(threads));
+                scale::ClsDIB dest;
+                ASSERT_TRUE(scale::ScaleDIB(mode, dest, &src, t.dw, t.dh));
+                EXPECT_EQ(0, std::memcmp(dest.DataPtr(), reference.DataPtr(),
+                                         std::size_t(reference.DataSize())))
+                    << "method " << mode << ", " << t.dw << "x" << t.dh << ", " << threads
+                    << " threads";
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace resample_test
