@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <tbb/global_control.h>
+
 #include "commands.h"
 #include "scale/resample.h"
 #include "scale/surface.h"
@@ -21,7 +23,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: vscale scale INPUT OUTPUT.bmp [--method M] [--slider V | --zoom PERCENT | --size WxH]"
-    " [--repeat N]\n";
+    " [--repeat N] [--threads N]\n";
 
 // The window's own texts, followed by the cause.
 constexpr char kBadPicture[] = "错误的图像文件";
@@ -44,6 +46,7 @@ void PrintHelp() {
                "  --size WxH        this target size in pixels\n"
                "  --repeat N        run the resampling N times; prints the median and the\n"
                "                    fastest time and saves the last result\n"
+               "  --threads N       resample on at most N threads (default: all cores)\n"
                "\n"
                "Prints the time of the engine call (making the result and resampling), as\n"
                "the window's caption measures it. Sides come out as the window makes them:\n"
@@ -123,6 +126,7 @@ struct Options {
     std::optional<double> zoom_percent;
     std::optional<Size> size;
     int repeat = 1;
+    std::optional<int> threads;
 };
 
 // Fills `options`; returns an exit code when the command ends here.
@@ -145,7 +149,8 @@ std::optional<int> ParseArguments(std::span<const std::string_view> args, Option
             return kExitOk;
         }
         const bool takes_value = arg == "--method" || arg == "--slider" || arg == "--zoom" ||
-                                 arg == "--size" || arg == "--repeat";
+                                 arg == "--size" || arg == "--repeat" ||
+                                 arg == "--threads";
         if (!takes_value) return UsageError("unknown option '" + std::string(arg) + "'");
         if (n + 1 == args.size()) return UsageError(std::string(arg) + " needs a value");
         const std::string_view value = args[++n];
@@ -169,6 +174,10 @@ std::optional<int> ParseArguments(std::span<const std::string_view> args, Option
             if (!s) return UsageError(bad + " (WxH, for example 640x480)");
             options.size = *s;
             ++targets;
+        } else if (arg == "--threads") {
+            const auto t = ParseInt<int>(value);
+            if (!t || *t < 1) return UsageError(bad + " (a count of 1 or more)");
+            options.threads = *t;
         } else {
             const auto r = ParseInt<int>(value);
             if (!r || *r < 1) return UsageError(bad + " (a count of 1 or more)");
@@ -210,6 +219,12 @@ int RunScale(std::span<const std::string_view> args) {
     const Size size = TargetSize(options, picture);
 
     const CursorSetUp cursors;
+    // The engine's bands run on the oneTBB pool, all cores unless limited.
+    std::optional<tbb::global_control> thread_limit;
+    if (options.threads) {
+        thread_limit.emplace(tbb::global_control::max_allowed_parallelism,
+                             std::size_t(*options.threads));
+    }
     std::unique_ptr<scale::ClsDIB> result;
     std::vector<double> times_ms;
     for (int run = 0; run < options.repeat; ++run) {
