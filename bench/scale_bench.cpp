@@ -5,6 +5,12 @@
 //
 //   vs_bench --benchmark_filter=ScaleDIB
 //
+// Every method runs on one thread (threads:1) and on all cores
+// (threads:all); methods 0, 2 and 3 also with the plain reference kernels on
+// one thread (plain). Copy/<workload> is ScaleDIB at the destination's own
+// size: making a surface of that size and copying a picture into it, the
+// least any method can cost.
+//
 // Reports the median and the minimum of the repetitions.
 #include <benchmark/benchmark.h>
 
@@ -17,6 +23,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <tbb/global_control.h>
+#include <tbb/info.h>
 
 #include "scale/resample.h"
 #include "scale/resample_kernels.h"
@@ -75,10 +84,15 @@ const scale::ClsDIB& Source(std::int32_t w, std::int32_t h) {
     return *slot;
 }
 
-void BM_ScaleDIB(benchmark::State& state, std::int32_t mode, Workload load, bool one_thread) {
+enum class Run { OneThread, AllThreads, PlainOneThread };
+
+void BM_ScaleDIB(benchmark::State& state, std::int32_t mode, Workload load, Run run) {
     const scale::ClsDIB& src = Source(load.src_w, load.src_h);
+    const std::size_t threads =
+        run == Run::AllThreads ? std::size_t(tbb::info::default_concurrency()) : 1;
+    const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
     scale::InitPtrs();
-    scale::ForceSingleThread(one_thread);
+    scale::ForcePlainKernels(run == Run::PlainOneThread);
     for (auto _ : state) {
         scale::ClsDIB dest;
         if (!scale::ScaleDIB(mode, dest, &src, load.dst_w, load.dst_h)) {
@@ -91,8 +105,27 @@ void BM_ScaleDIB(benchmark::State& state, std::int32_t mode, Workload load, bool
         dest.Free();
         state.ResumeTiming();
     }
-    scale::ForceSingleThread(false);
+    scale::ForcePlainKernels(false);
     // Destination pixels per second.
+    state.SetItemsProcessed(state.iterations() * std::int64_t{load.dst_w} * load.dst_h);
+}
+
+// ScaleDIB at the source's own size: Create and one copy of the pixels.
+void BM_Copy(benchmark::State& state, Workload load) {
+    const scale::ClsDIB& src = Source(load.dst_w, load.dst_h);
+    scale::InitPtrs();
+    for (auto _ : state) {
+        scale::ClsDIB dest;
+        if (!scale::ScaleDIB(scale::kModeNearest, dest, &src, load.dst_w, load.dst_h)) {
+            state.SkipWithError("ScaleDIB refused the request");
+            break;
+        }
+        benchmark::DoNotOptimize(dest.DataPtr());
+        benchmark::ClobberMemory();
+        state.PauseTiming();
+        dest.Free();
+        state.ResumeTiming();
+    }
     state.SetItemsProcessed(state.iterations() * std::int64_t{load.dst_w} * load.dst_h);
 }
 
@@ -121,16 +154,21 @@ void Configure(benchmark::internal::Benchmark* b) {
 
 const int kRegistered = [] {
     benchmark::AddCustomContext("build", kBuild);
+    benchmark::AddCustomContext("kernels", scale::KernelSetName(scale::DefaultKernelSet()));
     for (const Workload& load : kWorkloads) {
         for (std::int32_t mode = 0; mode <= 3; ++mode) {
             const std::string name = std::string("ScaleDIB/") + kMethodNames[mode] + "/" + load.name;
-            Configure(benchmark::RegisterBenchmark(name.c_str(), BM_ScaleDIB, mode, load, false));
-            // The reference path: one pass over all rows on one thread.
+            Configure(benchmark::RegisterBenchmark((name + "/threads:1").c_str(), BM_ScaleDIB,
+                                                   mode, load, Run::OneThread));
+            Configure(benchmark::RegisterBenchmark((name + "/threads:all").c_str(), BM_ScaleDIB,
+                                                   mode, load, Run::AllThreads));
             if (mode != scale::kModeHalftone) {
-                Configure(benchmark::RegisterBenchmark((name + "/one_thread").c_str(), BM_ScaleDIB,
-                                                       mode, load, true));
+                Configure(benchmark::RegisterBenchmark((name + "/plain").c_str(), BM_ScaleDIB,
+                                                       mode, load, Run::PlainOneThread));
             }
         }
+        Configure(benchmark::RegisterBenchmark((std::string("Copy/") + load.name).c_str(), BM_Copy,
+                                               load));
         const std::string tables = std::string("Tables/") + load.name;
         Configure(benchmark::RegisterBenchmark((tables + "/nearest").c_str(),
                                                BM_Tables<scale::NearestMethod>, load));
