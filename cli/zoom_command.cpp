@@ -1,7 +1,7 @@
-// vscale zoom INPUT OUTPUT.bmp [--mag TENTHS] [--repeat N]: the zoom demo's
-// path without the window. The picture is drawn on black at its own size and
-// captured as the 32-bit grid, zoomed by the slider value in tenths into a
-// zeroed grid, and that grid is written as a 32-bit BMP exactly as it is.
+// vscale zoom INPUT OUTPUT.bmp [--mag TENTHS] [--repeat N] [--threads N]: the
+// zoom demo's path without the window. The picture is drawn on black at its
+// own size and captured as the 32-bit grid, zoomed by the slider value in tenths
+// into a zeroed grid, and that grid is written as a 32-bit BMP exactly as it is.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include <tbb/global_control.h>
+#include <tbb/info.h>
+
 #include "commands.h"
 #include "zoomdemo/capture.h"
 #include "zoomdemo/magnification.h"
@@ -27,7 +30,8 @@ namespace cli {
 
 namespace {
 
-constexpr char kUsage[] = "usage: vscale zoom INPUT OUTPUT.bmp [--mag TENTHS] [--repeat N]\n";
+constexpr char kUsage[] =
+    "usage: vscale zoom INPUT OUTPUT.bmp [--mag TENTHS] [--repeat N] [--threads N]\n";
 
 // The demo's own warning for a picture above 1024 pixels a side.
 constexpr char kTooLarge[] = "图像太大无法处理，请另选图像！";
@@ -40,8 +44,10 @@ void PrintHelp() {
                "                doubles it, 5 halves it. From 1 to the slider's maximum for\n"
                "                the picture (100 up to 215 pixels a side, 20 above 819).\n"
                "                Default 10.\n"
-               "  --repeat N    zoom N times and print the median and the fastest time.\n\n"
-               "Pictures above 1024 pixels a side are refused.\n",
+               "  --repeat N    zoom N times and print the median and the fastest time.\n"
+               "  --threads N   zoom on at most N threads. Default: all cores.\n\n"
+               "Pictures above 1024 pixels a side are refused. VS_ZOOM_PATH=plain in the\n"
+               "environment forces the reference routine (one thread, pixel by pixel).\n",
                stdout);
 }
 
@@ -136,6 +142,7 @@ int RunZoom(std::span<const std::string_view> args) {
     std::vector<std::string> paths;
     int slider = zoomdemo::kSliderStartValue;
     int repeat = 1;
+    int threads = tbb::info::default_concurrency();
     bool options_ended = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
@@ -145,10 +152,10 @@ int RunZoom(std::span<const std::string_view> args) {
         }
         if (!options_ended && arg == "--") {
             options_ended = true;
-        } else if (!options_ended && (arg == "--mag" || arg == "--repeat")) {
+        } else if (!options_ended && (arg == "--mag" || arg == "--repeat" || arg == "--threads")) {
             if (i + 1 == args.size()) return Usage(std::string(arg) + " needs a value");
             const std::string_view value = args[++i];
-            int& target = arg == "--mag" ? slider : repeat;
+            int& target = arg == "--mag" ? slider : arg == "--repeat" ? repeat : threads;
             if (!ParseInt(value, target) || target < 1) {
                 return Usage(std::string(arg) + " takes a whole number from 1, not '" +
                              std::string(value) + "'");
@@ -197,6 +204,8 @@ int RunZoom(std::span<const std::string_view> args) {
 
     // Every run writes the same pixels with the same values, so repeating
     // over the one destination leaves the single run's result.
+    const tbb::global_control thread_limit(tbb::global_control::max_allowed_parallelism,
+                                           static_cast<std::size_t>(threads));
     zoomdemo::ZoomParams block;
     std::vector<double> ms;
     ms.reserve(static_cast<std::size_t>(repeat));

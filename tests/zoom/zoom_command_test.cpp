@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -156,6 +157,32 @@ TEST_F(ZoomCommand, DefaultMagnificationIsTheSlidersStartValue) {
     EXPECT_TRUE(std::equal(want.Bytes().begin(), want.Bytes().end(), b.begin() + 54));
 }
 
+// Any thread count, and the reference routine forced from the environment,
+// write the same file as the demo's own call.
+TEST_F(ZoomCommand, ThreadCountsAndThePlainPathWriteTheSameFile) {
+    const std::string input = Write("in.bmp", Bmp24(97, 61));
+    const zoomdemo::PixelGrid want = Expected(input, 30);
+    const auto run = [&](const std::string& name, std::vector<std::string> options) {
+        const fs::path output = dir_ / name;
+        std::vector<std::string> args{input, output.string(), "--mag", "30"};
+        args.insert(args.end(), options.begin(), options.end());
+        const ToolRun r = Vscale(args);
+        EXPECT_EQ(r.exit, 0) << name << ": " << r.err;
+        const Bytes b = ReadFile(output);
+        EXPECT_EQ(b.size(), 54 + want.Bytes().size()) << name;
+        EXPECT_TRUE(b.size() == 54 + want.Bytes().size() &&
+                    std::equal(want.Bytes().begin(), want.Bytes().end(), b.begin() + 54))
+            << name;
+    };
+    run("default.bmp", {});
+    run("one.bmp", {"--threads", "1"});
+    run("three.bmp", {"--threads", "3"});
+    run("many.bmp", {"--threads", "64"});
+    ::setenv("VS_ZOOM_PATH", "plain", 1);
+    run("plain.bmp", {});
+    ::unsetenv("VS_ZOOM_PATH");
+}
+
 struct Refusal {
     const char* name;
     int width, height;  // of the input picture; 0 for a missing file
@@ -199,6 +226,8 @@ const Refusal kRefusals[] = {
     {"mag_not_a_number", 5, 5, {"--mag", "2.5"}, 2, "--mag"},
     {"mag_missing_value", 5, 5, {"--mag"}, 2, "--mag"},
     {"repeat_zero", 5, 5, {"--repeat", "0"}, 2, "--repeat"},
+    {"threads_zero", 5, 5, {"--threads", "0"}, 2, "--threads"},
+    {"threads_missing_value", 5, 5, {"--threads"}, 2, "--threads"},
     {"unknown_option", 5, 5, {"--fast"}, 2, "--fast"},
     {"extra_path", 5, 5, {"third.bmp"}, 2, "usage"},
     {"missing_input", 0, 0, {}, 1, "absent.bmp"},

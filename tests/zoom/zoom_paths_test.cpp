@@ -190,11 +190,15 @@ TEST(ColumnSpan, HoldsThePerPixelMappingOfEveryColumn) {
             if (!inside) continue;
             ++written;
             const std::size_t i = std::size_t(x - span.first);
-            EXPECT_EQ(span.src_offset[i], std::size_t(rx - 1) * 4) << "column " << x;
+            EXPECT_EQ(span.src_column[i], int(rx) - 1) << "column " << x;
             EXPECT_EQ(span.fraction[i], double(static_cast<float>(double(sx) - rx))) << "column " << x;
         }
         ASSERT_EQ(span.Count(), written);
         ASSERT_EQ(span.fraction.size(), std::size_t(written));
+        if (written > 0) {
+            EXPECT_EQ(span.src_lowest, span.src_column.front());
+            EXPECT_EQ(span.src_highest, span.src_column.back());
+        }
     }
 }
 

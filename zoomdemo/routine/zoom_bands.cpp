@@ -29,23 +29,26 @@ constexpr std::int64_t kBandsPerThread = 4;
 // destination rows keep landing on them (about m / 10 rows each).
 class BlendedRows {
 public:
-    explicit BlendedRows(std::int32_t columns)
-        : values_{std::vector<double>(3 * std::size_t(columns) + 1),
-                  std::vector<double>(3 * std::size_t(columns) + 1)} {}
+    explicit BlendedRows(const ColumnSpan& cols)
+        : table_{cols.src_column.data(), cols.fraction.data(), cols.Count(), cols.src_lowest,
+                 cols.src_highest - cols.src_lowest + 2},
+          values_{std::vector<double>(3 * std::size_t(cols.Count()) + 1),
+                  std::vector<double>(3 * std::size_t(cols.Count()) + 1)},
+          scratch_(8 * std::size_t(table_.src_pixels) + 4) {}
 
     // Slots holding source rows r and r + 1, blending whichever is missing
     // into the slot the other does not use.
-    std::pair<const double*, const double*> Pair(long r, const ZoomFrame& f, const ColumnSpan& cols,
+    std::pair<const double*, const double*> Pair(long r, const ZoomFrame& f,
                                                  const RowKernels& kernels) {
         int upper = Find(r + 1);
         int lower = Find(r);
         if (lower < 0) {
             lower = upper == 0 ? 1 : 0;
-            Blend(lower, r, f, cols, kernels);
+            Blend(lower, r, f, kernels);
         }
         if (upper < 0) {
             upper = 1 - lower;
-            Blend(upper, r + 1, f, cols, kernels);
+            Blend(upper, r + 1, f, kernels);
         }
         return {values_[lower].data(), values_[upper].data()};
     }
@@ -53,15 +56,21 @@ public:
 private:
     int Find(long r) const { return held_[0] == r ? 0 : held_[1] == r ? 1 : -1; }
 
-    void Blend(int slot, long r, const ZoomFrame& f, const ColumnSpan& cols,
-               const RowKernels& kernels) {
+    void Blend(int slot, long r, const ZoomFrame& f, const RowKernels& kernels) {
         const std::uint8_t* src_row = f.SrcBits + std::size_t(r - 1) * std::size_t(f.SrcWidth) * 4;
-        kernels.blend_along_row(src_row, cols.src_offset.data(), cols.fraction.data(), cols.Count(),
-                                values_[slot].data());
+        kernels.blend_along_row(src_row, table_, values_[slot].data(), AlignedScratch());
         held_[slot] = r;
     }
 
+    // 32-byte aligned, for whole-vector loads and stores.
+    double* AlignedScratch() {
+        const auto at = reinterpret_cast<std::uintptr_t>(scratch_.data());
+        return scratch_.data() + ((32 - at % 32) % 32) / sizeof(double);
+    }
+
+    ColumnTable table_;
     std::vector<double> values_[2];
+    std::vector<double> scratch_;
     long held_[2] = {0, 0};  // source rows start at 1, so 0 holds nothing
 };
 
@@ -70,19 +79,34 @@ void FillBand(const ZoomFrame& f, const ColumnSpan& cols, const RowKernels& kern
               std::int32_t y_first, std::int32_t y_last) {
     std::optional<BlendedRows> rows;
     try {
-        rows.emplace(cols.Count());
+        rows.emplace(cols);
     } catch (const std::bad_alloc&) {
         ZoomRows(f, y_last, y_first);  // nothing of the band is written yet
         return;
     }
     const std::size_t dest_row_bytes = std::size_t(f.DestWidth) * 4;
     std::uint8_t* first_pixel = f.DestBits + std::size_t(cols.first - 1) * 4;
-    for (std::int32_t y = y_first; y <= y_last; ++y) {
-        const SourcePosition row = MapCoordinate(y, f.y0, f.inv);
-        if (row.index < 1 || row.index >= f.SrcHeight) continue;
-        const auto [a, b] = rows->Pair(row.index, f, cols, kernels);
-        kernels.blend_across_rows(a, b, row.fraction, cols.Count(),
-                                  first_pixel + std::size_t(y - 1) * dest_row_bytes);
+    std::int32_t y = y_first;
+    SourcePosition row = MapCoordinate(y, f.y0, f.inv);
+    while (y <= y_last) {
+        if (row.index < 1 || row.index >= f.SrcHeight) {
+            if (++y <= y_last) row = MapCoordinate(y, f.y0, f.inv);
+            continue;
+        }
+        // The following rows that land on the same pair go with this one.
+        double fy[kMaxRowsPerPair] = {row.fraction};
+        std::int32_t rows_on_pair = 1;
+        const long pair = row.index;
+        while (y + rows_on_pair <= y_last) {
+            row = MapCoordinate(y + rows_on_pair, f.y0, f.inv);
+            if (row.index != pair || rows_on_pair == kMaxRowsPerPair) break;
+            fy[rows_on_pair++] = row.fraction;
+        }
+        const auto [a, b] = rows->Pair(pair, f, kernels);
+        kernels.blend_across_rows(a, b, fy, rows_on_pair, cols.Count(),
+                                  first_pixel + std::size_t(y - 1) * dest_row_bytes,
+                                  dest_row_bytes);
+        y += rows_on_pair;
     }
 }
 

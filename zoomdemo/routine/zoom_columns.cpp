@@ -15,8 +15,12 @@ bool BuildColumnSpan(const ZoomFrame& frame, ColumnSpan& span) {
             return false;  // a gap: the written columns are not one run
         }
         span.last = x;
-        span.src_offset.push_back(static_cast<std::size_t>(col.index - 1) * 4);
+        // ix < SrcWidth, so ix - 1 fits.
+        const auto column = static_cast<std::int32_t>(col.index - 1);
+        span.src_column.push_back(column);
         span.fraction.push_back(col.fraction);
+        if (span.src_column.size() == 1 || column < span.src_lowest) span.src_lowest = column;
+        if (span.src_column.size() == 1 || column > span.src_highest) span.src_highest = column;
     }
     return true;
 }

@@ -14,17 +14,37 @@
 
 namespace zoomdemo {
 
+// At most this many destination rows are blended from one pair at a time
+// (a magnification of 10 gives 10).
+inline constexpr std::int32_t kMaxRowsPerPair = 16;
+
+// The column table as the kernels read it (plain pointers: the kernels'
+// files use nothing of the standard library's templates).
+struct ColumnTable {
+    const std::int32_t* src_column;  // 0-based column of P00, per written column
+    const double* fraction;          // fx, per written column
+    std::int32_t n;                  // written columns
+    std::int32_t src_lowest;         // source columns src_lowest ..
+    std::int32_t src_pixels;         // .. src_lowest + src_pixels - 1 are read
+};
+
 struct RowKernels {
     // out[3i + c] = p0 + (p1 - p0) * fraction[i] for channel c (blue, green,
-    // red) of columns i = 0..n-1, p0 at src_row + src_offset[i] and p1 the next
-    // pixel. `out` holds 3n + 1 doubles (a kernel may write one past 3n).
-    void (*blend_along_row)(const std::uint8_t* src_row, const std::size_t* src_offset,
-                            const double* fraction, std::int32_t n, double* out);
-    // For pixels i = 0..n-1 from `dest` on: bytes 0 to 2 become v = a + (b - a)
-    // * fy rounded to nearest, ties to even, clamped to 0..255, with a and b
-    // from two rows made by blend_along_row. Byte 3 keeps its value.
-    void (*blend_across_rows)(const double* a, const double* b, double fy, std::int32_t n,
-                              std::uint8_t* dest);
+    // red) of columns i = 0..n-1, p0 the pixel at column src_column[i] of
+    // src_row and p1 the next. `out` holds 3n + 1 doubles (a kernel may write
+    // one past 3n); `scratch` holds 8 * src_pixels doubles for a kernel that
+    // turns each source pixel into doubles once when columns outnumber them.
+    void (*blend_along_row)(const std::uint8_t* src_row, const ColumnTable& table, double* out,
+                            double* scratch);
+    // For `rows` destination rows that land on the same pair of source rows,
+    // row j starting at dest + j * dest_stride with its own fy[j], and pixels
+    // i = 0..n-1 of each: bytes 0 to 2 become v = a + (b - a) * fy[j] rounded
+    // to nearest, ties to even, clamped to 0..255, with a and b from two rows
+    // made by blend_along_row. Byte 3 keeps its value. Doing the rows of a
+    // pair together reads a and b once for all of them.
+    void (*blend_across_rows)(const double* a, const double* b, const double* fy,
+                              std::int32_t rows, std::int32_t n, std::uint8_t* dest,
+                              std::size_t dest_stride);
 };
 
 extern const RowKernels kPortableKernels;

@@ -25,54 +25,86 @@ inline __m256d PixelAsDoubles(const std::uint8_t* p) {
     return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(word)));
 }
 
-void BlendAlongRow(const std::uint8_t* src_row, const std::size_t* src_offset,
-                   const double* fraction, std::int32_t n, double* out) {
-    for (std::int32_t i = 0; i < n; ++i) {
-        const std::uint8_t* p0 = src_row + src_offset[i];
-        // The fourth byte rides along in lane 3 and is overwritten by the
-        // next column's store (or lands in the row's spare last double).
-        const __m256d q0 = PixelAsDoubles(p0);
-        const __m256d q1 = PixelAsDoubles(p0 + 4);
-        const __m256d fx = _mm256_broadcast_sd(fraction + i);
-        _mm256_storeu_pd(out + 3 * i, _mm256_add_pd(q0, _mm256_mul_pd(_mm256_sub_pd(q1, q0), fx)));
+void BlendAlongRow(const std::uint8_t* src_row, const ColumnTable& table, double* out,
+                   double* scratch) {
+    if (table.n < table.src_pixels) {
+        // Shrinking: fewer columns than source pixels, each column on its own.
+        for (std::int32_t i = 0; i < table.n; ++i) {
+            const std::uint8_t* p0 = src_row + std::size_t(table.src_column[i]) * 4;
+            // The fourth byte rides along in lane 3 and is overwritten by the
+            // next column's store (or lands in the row's spare last double).
+            const __m256d q0 = PixelAsDoubles(p0);
+            const __m256d q1 = PixelAsDoubles(p0 + 4);
+            const __m256d fx = _mm256_broadcast_sd(table.fraction + i);
+            _mm256_storeu_pd(out + 3 * i,
+                             _mm256_add_pd(q0, _mm256_mul_pd(_mm256_sub_pd(q1, q0), fx)));
+        }
+        return;
+    }
+    // Enlarging: several columns share a pixel pair, so each source pixel
+    // becomes doubles once, beside its difference to the next one.
+    const std::uint8_t* first = src_row + std::size_t(table.src_lowest) * 4;
+    __m256d q0 = PixelAsDoubles(first);
+    for (std::int32_t k = 0; k + 1 < table.src_pixels; ++k) {
+        const __m256d q1 = PixelAsDoubles(first + 4 * std::size_t(k + 1));
+        _mm256_store_pd(scratch + 8 * k, q0);
+        _mm256_store_pd(scratch + 8 * k + 4, _mm256_sub_pd(q1, q0));
+        q0 = q1;
+    }
+    const double* pairs = scratch - 8 * std::size_t(table.src_lowest);
+    for (std::int32_t i = 0; i < table.n; ++i) {
+        const double* pair = pairs + 8 * std::size_t(table.src_column[i]);
+        const __m256d fx = _mm256_broadcast_sd(table.fraction + i);
+        _mm256_storeu_pd(out + 3 * i, _mm256_add_pd(_mm256_load_pd(pair),
+                                                    _mm256_mul_pd(_mm256_load_pd(pair + 4), fx)));
     }
 }
 
-inline __m128i BlendAndRound(const double* a, const double* b, __m256d fy) {
-    const __m256d va = _mm256_loadu_pd(a);
-    const __m256d vb = _mm256_loadu_pd(b);
-    // Rounds by the current mode: to nearest, ties to even.
-    return _mm256_cvtpd_epi32(_mm256_add_pd(va, _mm256_mul_pd(_mm256_sub_pd(vb, va), fy)));
-}
-
-void BlendAcrossRows(const double* a, const double* b, double fy, std::int32_t n,
-                     std::uint8_t* dest) {
-    const __m256d vfy = _mm256_set1_pd(fy);
-    // Twelve channel bytes spread to four pixels, the fourth byte of each
-    // left zero for the destination's own to be put back.
+// Four pixels' twelve channels v = a + d * fy, rounded by the current mode
+// (to nearest, ties to even), clamped and spread over the four pixels with
+// the destination's own fourth bytes put back.
+inline void StoreFourPixels(__m256d a0, __m256d a1, __m256d a2, __m256d d0, __m256d d1,
+                            __m256d d2, __m256d fy, std::uint8_t* dest) {
+    const __m128i c0 = _mm256_cvtpd_epi32(_mm256_add_pd(a0, _mm256_mul_pd(d0, fy)));  // B0 G0 R0 B1
+    const __m128i c1 = _mm256_cvtpd_epi32(_mm256_add_pd(a1, _mm256_mul_pd(d1, fy)));  // G1 R1 B2 G2
+    const __m128i c2 = _mm256_cvtpd_epi32(_mm256_add_pd(a2, _mm256_mul_pd(d2, fy)));  // R2 B3 G3 R3
+    // Saturating packs clamp to 0..255 exactly as the routine's clamp does.
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(c0, c1), _mm_packs_epi32(c2, c2));
+    // Twelve channel bytes to four pixels, each fourth byte zero.
     const __m128i spread = _mm_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128);
     const __m128i fourth_bytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest));
+    const __m128i pixels =
+        _mm_or_si128(_mm_shuffle_epi8(bytes, spread), _mm_and_si128(old, fourth_bytes));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), pixels);
+}
+
+void BlendAcrossRows(const double* a, const double* b, const double* fy, std::int32_t rows,
+                     std::int32_t n, std::uint8_t* dest, std::size_t dest_stride) {
     std::int32_t i = 0;
     for (; i + 4 <= n; i += 4) {
-        const __m128i c0 = BlendAndRound(a + 3 * i, b + 3 * i, vfy);      // B0 G0 R0 B1
-        const __m128i c1 = BlendAndRound(a + 3 * i + 4, b + 3 * i + 4, vfy);  // G1 R1 B2 G2
-        const __m128i c2 = BlendAndRound(a + 3 * i + 8, b + 3 * i + 8, vfy);  // R2 B3 G3 R3
-        // Saturating packs clamp to 0..255 exactly as the routine's clamp does.
-        const __m128i bytes =
-            _mm_packus_epi16(_mm_packs_epi32(c0, c1), _mm_packs_epi32(c2, c2));
-        std::uint8_t* d = dest + 4 * i;
-        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-        const __m128i pixels =
-            _mm_or_si128(_mm_shuffle_epi8(bytes, spread), _mm_and_si128(old, fourth_bytes));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), pixels);
+        // b - a once for all the rows of the pair.
+        const __m256d a0 = _mm256_loadu_pd(a + 3 * i);
+        const __m256d a1 = _mm256_loadu_pd(a + 3 * i + 4);
+        const __m256d a2 = _mm256_loadu_pd(a + 3 * i + 8);
+        const __m256d d0 = _mm256_sub_pd(_mm256_loadu_pd(b + 3 * i), a0);
+        const __m256d d1 = _mm256_sub_pd(_mm256_loadu_pd(b + 3 * i + 4), a1);
+        const __m256d d2 = _mm256_sub_pd(_mm256_loadu_pd(b + 3 * i + 8), a2);
+        std::uint8_t* d = dest + 4 * std::size_t(i);
+        for (std::int32_t j = 0; j < rows; ++j, d += dest_stride) {
+            StoreFourPixels(a0, a1, a2, d0, d1, d2, _mm256_broadcast_sd(fy + j), d);
+        }
     }
     for (; i < n; ++i) {
-        for (int c = 0; c < 3; ++c) {
-            const double v = a[3 * i + c] + (b[3 * i + c] - a[3 * i + c]) * fy;
-            long value = RoundToEven(v);
-            if (value > 255) value = 255;
-            if (value < 0) value = 0;
-            dest[4 * i + c] = static_cast<std::uint8_t>(value);
+        for (std::int32_t j = 0; j < rows; ++j) {
+            std::uint8_t* d = dest + std::size_t(j) * dest_stride + 4 * std::size_t(i);
+            for (int c = 0; c < 3; ++c) {
+                const double v = a[3 * i + c] + (b[3 * i + c] - a[3 * i + c]) * fy[j];
+                long value = RoundToEven(v);
+                if (value > 255) value = 255;
+                if (value < 0) value = 0;
+                d[c] = static_cast<std::uint8_t>(value);
+            }
         }
     }
 }

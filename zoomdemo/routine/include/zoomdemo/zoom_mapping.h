@@ -50,8 +50,10 @@ inline SourcePosition MapCoordinate(std::int32_t d, float anchor, float inv) {
 struct ColumnSpan {
     std::int32_t first = 1;  // 1-based destination columns first..last
     std::int32_t last = 0;
-    std::vector<std::size_t> src_offset;  // byte of P00 within a source row
-    std::vector<double> fraction;         // fx
+    std::vector<std::int32_t> src_column;  // 0-based column of P00: ix - 1
+    std::vector<double> fraction;          // fx
+    std::int32_t src_lowest = 0;   // the least and greatest of src_column
+    std::int32_t src_highest = -1;
 
     std::int32_t Count() const { return last - first + 1; }
 };
