@@ -449,20 +449,22 @@ TEST_F(Form1Test, TransparentPartsOfIconsAndGifsComeOutBlack) {
         }
 }
 
-TEST_F(Form1Test, MetafileIsCapturedAtItsOwnSize) {
+TEST_F(Form1Test, MetafileIsRefusedWithItsReasonAndChangesNothing) {
+    // Metafiles are recognised but not played: the player at hand can hang on a
+    // damaged file. The user is told so, and the picture shown stays.
+    Choose(PatternBmp(7, 5));
+    const QString caption = form->windowTitle();
     const std::string path =
         WriteTempFile("left_half.wmf", sorvel_test::WmfLeftHalf(96, 48, Rgb{0, 0, 255}));
-    if (platform::LoadPicture(path).error == platform::DecodeError::Unsupported)
-        GTEST_SKIP() << "this build reads no metafiles";
     Choose(path);
-    ASSERT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text.toStdString();
-    ASSERT_EQ(form->SrcGrid().Width(), 96);
-    ASSERT_EQ(form->SrcGrid().Height(), 48);
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("快速Sorvel演示--") +
-                                       QString::fromStdString(path) + QStringLiteral(" ( 96 × 48 )"));
-    // Inside the rectangle, away from its edges.
-    EXPECT_EQ(GridRgb(form->SrcGrid(), 20, 24), (Rgb{0, 0, 255}));
-    EXPECT_NE(GridRgb(form->SrcGrid(), 80, 24), (Rgb{0, 0, 255}));
+
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.contains(QString::fromStdString(path)));
+    EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("WMF")))
+        << dialogs.messages[0].text.toStdString();
+    EXPECT_EQ(form->windowTitle(), caption);
+    EXPECT_EQ(form->SrcGrid().Width(), 7);
+    ExpectBoxShowsPattern(7, 5);
 }
 
 }  // namespace
