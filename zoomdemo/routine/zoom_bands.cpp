@@ -8,10 +8,11 @@
 #include <tbb/task_arena.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <memory>
 #include <new>
-#include <optional>
 #include <utility>
-#include <vector>
 
 #include "zoom_kernels.h"
 #include "zoomdemo/zoom_mapping.h"
@@ -25,19 +26,46 @@ constexpr std::int64_t kMinPixelsPerBand = 1 << 15;
 // Bands per thread: enough for threads that finish early to take more.
 constexpr std::int64_t kBandsPerThread = 4;
 
-// Source rows blended along the columns, kept for as long as the
-// destination rows keep landing on them (about m / 10 rows each).
-class BlendedRows {
+// One thread's blended source rows, kept for as long as the destination
+// rows keep landing on them (about m / 10 rows each), and from band to band
+// of the same call. The memory stays with the thread from call to call, so a
+// band allocates nothing once the thread has seen a picture this wide; what
+// it holds is trusted only within the call that blended it.
+class Workspace {
 public:
-    explicit BlendedRows(const ColumnSpan& cols)
-        : table_{cols.src_column.data(), cols.fraction.data(), cols.Count(), cols.src_lowest,
-                 cols.src_highest - cols.src_lowest + 2},
-          values_{std::vector<double>(3 * std::size_t(cols.Count()) + 1),
-                  std::vector<double>(3 * std::size_t(cols.Count()) + 1)},
-          scratch_(8 * std::size_t(table_.src_pixels) + 4) {}
+    // Room for this call's rows; false when the memory cannot be had.
+    bool Prepare(std::uint64_t call, const ColumnSpan& cols) {
+        if (call != call_) {
+            call_ = call;
+            held_[0] = held_[1] = 0;
+            table_ = {cols.src_column.data(), cols.fraction.data(), cols.Count(), cols.src_lowest,
+                      cols.src_highest - cols.src_lowest + 2};
+            // Whole vectors of 4 doubles, each part starting 32-byte aligned.
+            const std::size_t row = (3 * std::size_t(cols.Count()) + 1 + 3) / 4 * 4;
+            const std::size_t scratch = 8 * std::size_t(table_.src_pixels);
+            const std::size_t need = 2 * row + scratch + 4;
+            if (need > capacity_) {
+                try {
+                    memory_.reset(new double[need]);
+                } catch (const std::bad_alloc&) {
+                    memory_.reset();
+                    capacity_ = 0;
+                    call_ = 0;
+                    return false;
+                }
+                capacity_ = need;
+            }
+            const auto at = reinterpret_cast<std::uintptr_t>(memory_.get());
+            double* aligned = memory_.get() + ((32 - at % 32) % 32) / sizeof(double);
+            rows_[0] = aligned;
+            rows_[1] = aligned + row;
+            scratch_ = aligned + 2 * row;
+        }
+        return true;
+    }
 
-    // Slots holding source rows r and r + 1, blending whichever is missing
-    // into the slot the other does not use.
+    // Rows holding source rows r and r + 1, blending whichever is missing
+    // into the row the other does not use.
     std::pair<const double*, const double*> Pair(long r, const ZoomFrame& f,
                                                  const RowKernels& kernels) {
         int upper = Find(r + 1);
@@ -50,7 +78,7 @@ public:
             upper = 1 - lower;
             Blend(upper, r + 1, f, kernels);
         }
-        return {values_[lower].data(), values_[upper].data()};
+        return {rows_[lower], rows_[upper]};
     }
 
 private:
@@ -58,30 +86,29 @@ private:
 
     void Blend(int slot, long r, const ZoomFrame& f, const RowKernels& kernels) {
         const std::uint8_t* src_row = f.SrcBits + std::size_t(r - 1) * std::size_t(f.SrcWidth) * 4;
-        kernels.blend_along_row(src_row, table_, values_[slot].data(), AlignedScratch());
+        kernels.blend_along_row(src_row, table_, rows_[slot], scratch_);
         held_[slot] = r;
     }
 
-    // 32-byte aligned, for whole-vector loads and stores.
-    double* AlignedScratch() {
-        const auto at = reinterpret_cast<std::uintptr_t>(scratch_.data());
-        return scratch_.data() + ((32 - at % 32) % 32) / sizeof(double);
-    }
-
-    ColumnTable table_;
-    std::vector<double> values_[2];
-    std::vector<double> scratch_;
+    std::unique_ptr<double[]> memory_;  // not zeroed: every double is written before it is read
+    std::size_t capacity_ = 0;
+    std::uint64_t call_ = 0;  // calls are numbered from 1
+    ColumnTable table_{};
+    double* rows_[2] = {nullptr, nullptr};
+    double* scratch_ = nullptr;
     long held_[2] = {0, 0};  // source rows start at 1, so 0 holds nothing
 };
 
+thread_local Workspace this_thread_workspace;
+
+std::atomic<std::uint64_t> next_call{1};
+
 // Destination rows y_first up to y_last (1-based, both included).
-void FillBand(const ZoomFrame& f, const ColumnSpan& cols, const RowKernels& kernels,
-              std::int32_t y_first, std::int32_t y_last) {
-    std::optional<BlendedRows> rows;
-    try {
-        rows.emplace(cols);
-    } catch (const std::bad_alloc&) {
-        ZoomRows(f, y_last, y_first);  // nothing of the band is written yet
+void FillBand(std::uint64_t call, const ZoomFrame& f, const ColumnSpan& cols,
+              const RowKernels& kernels, std::int32_t y_first, std::int32_t y_last) {
+    Workspace& rows = this_thread_workspace;
+    if (!rows.Prepare(call, cols)) {
+        ZoomRows(f, y_last, y_first);
         return;
     }
     const std::size_t dest_row_bytes = std::size_t(f.DestWidth) * 4;
@@ -102,7 +129,7 @@ void FillBand(const ZoomFrame& f, const ColumnSpan& cols, const RowKernels& kern
             if (row.index != pair || rows_on_pair == kMaxRowsPerPair) break;
             fy[rows_on_pair++] = row.fraction;
         }
-        const auto [a, b] = rows->Pair(pair, f, kernels);
+        const auto [a, b] = rows.Pair(pair, f, kernels);
         kernels.blend_across_rows(a, b, fy, rows_on_pair, cols.Count(),
                                   first_pixel + std::size_t(y - 1) * dest_row_bytes,
                                   dest_row_bytes);
@@ -132,6 +159,7 @@ void ZoomInBands(const ZoomFrame& f, const RowKernels& kernels, std::int32_t row
         return;
     }
     if (cols.Count() < 1) return;  // no column lands inside the source
+    const std::uint64_t call = next_call.fetch_add(1, std::memory_order_relaxed);
 
     std::int64_t band = rows_per_band;
     if (band < 1) {
@@ -142,7 +170,7 @@ void ZoomInBands(const ZoomFrame& f, const RowKernels& kernels, std::int32_t row
         if (threads == 1) band = f.DestHeight;
     }
     if (band >= f.DestHeight) {
-        FillBand(f, cols, kernels, 1, f.DestHeight);
+        FillBand(call, f, cols, kernels, 1, f.DestHeight);
         return;
     }
     // The simple partitioner splits down to bands of at most `band` rows,
@@ -150,7 +178,7 @@ void ZoomInBands(const ZoomFrame& f, const RowKernels& kernels, std::int32_t row
     tbb::parallel_for(
         tbb::blocked_range<std::int64_t>(1, std::int64_t{f.DestHeight} + 1, std::size_t(band)),
         [&](const tbb::blocked_range<std::int64_t>& r) {
-            FillBand(f, cols, kernels, std::int32_t(r.begin()), std::int32_t(r.end() - 1));
+            FillBand(call, f, cols, kernels, std::int32_t(r.begin()), std::int32_t(r.end() - 1));
         },
         tbb::simple_partitioner());
 }

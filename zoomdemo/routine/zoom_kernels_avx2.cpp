@@ -9,6 +9,7 @@
 // run on processors without it.
 #include <immintrin.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "zoom_kernels.h"
@@ -27,15 +28,19 @@ inline __m256d PixelAsDoubles(const std::uint8_t* p) {
 
 void BlendAlongRow(const std::uint8_t* src_row, const ColumnTable& table, double* out,
                    double* scratch) {
-    if (table.n < table.src_pixels) {
+    // Locals: the stores to `out` could alias the table for all the compiler knows.
+    const std::int32_t* const src_column = table.src_column;
+    const double* const fraction = table.fraction;
+    const std::int32_t n = table.n;
+    if (n < table.src_pixels) {
         // Shrinking: fewer columns than source pixels, each column on its own.
-        for (std::int32_t i = 0; i < table.n; ++i) {
-            const std::uint8_t* p0 = src_row + std::size_t(table.src_column[i]) * 4;
+        for (std::int32_t i = 0; i < n; ++i) {
+            const std::uint8_t* p0 = src_row + std::size_t(src_column[i]) * 4;
             // The fourth byte rides along in lane 3 and is overwritten by the
             // next column's store (or lands in the row's spare last double).
             const __m256d q0 = PixelAsDoubles(p0);
             const __m256d q1 = PixelAsDoubles(p0 + 4);
-            const __m256d fx = _mm256_broadcast_sd(table.fraction + i);
+            const __m256d fx = _mm256_broadcast_sd(fraction + i);
             _mm256_storeu_pd(out + 3 * i,
                              _mm256_add_pd(q0, _mm256_mul_pd(_mm256_sub_pd(q1, q0), fx)));
         }
@@ -51,31 +56,45 @@ void BlendAlongRow(const std::uint8_t* src_row, const ColumnTable& table, double
         _mm256_store_pd(scratch + 8 * k + 4, _mm256_sub_pd(q1, q0));
         q0 = q1;
     }
-    const double* pairs = scratch - 8 * std::size_t(table.src_lowest);
-    for (std::int32_t i = 0; i < table.n; ++i) {
-        const double* pair = pairs + 8 * std::size_t(table.src_column[i]);
-        const __m256d fx = _mm256_broadcast_sd(table.fraction + i);
+    const double* pairs = scratch - 8 * std::ptrdiff_t(table.src_lowest);
+    for (std::int32_t i = 0; i < n; ++i) {
+        const double* pair = pairs + 8 * std::ptrdiff_t(src_column[i]);
+        const __m256d fx = _mm256_broadcast_sd(fraction + i);
         _mm256_storeu_pd(out + 3 * i, _mm256_add_pd(_mm256_load_pd(pair),
                                                     _mm256_mul_pd(_mm256_load_pd(pair + 4), fx)));
     }
 }
 
-// Four pixels' twelve channels v = a + d * fy, rounded by the current mode
-// (to nearest, ties to even), clamped and spread over the four pixels with
-// the destination's own fourth bytes put back.
+// 1.5 * 2^52: adding it to a double of magnitude below 2^51 rounds to an
+// integer by the current mode (to nearest, ties to even: the constant is
+// even) and leaves that integer in the low 32 bits, exactly as a conversion
+// instruction would give it, with one addition instead of two conversion
+// micro-operations.
+constexpr double kRoundingBias = 6755399441055744.0;
+
+// Four pixels' twelve channels v = a + d * fy, rounded, clamped and spread
+// over the four pixels with the destination's own fourth bytes put back.
 inline void StoreFourPixels(__m256d a0, __m256d a1, __m256d a2, __m256d d0, __m256d d1,
                             __m256d d2, __m256d fy, std::uint8_t* dest) {
-    const __m128i c0 = _mm256_cvtpd_epi32(_mm256_add_pd(a0, _mm256_mul_pd(d0, fy)));  // B0 G0 R0 B1
-    const __m128i c1 = _mm256_cvtpd_epi32(_mm256_add_pd(a1, _mm256_mul_pd(d1, fy)));  // G1 R1 B2 G2
-    const __m128i c2 = _mm256_cvtpd_epi32(_mm256_add_pd(a2, _mm256_mul_pd(d2, fy)));  // R2 B3 G3 R3
+    const __m256d bias = _mm256_set1_pd(kRoundingBias);
+    // v first, exactly as the routine evaluates it; then the rounding.
+    const __m256d r0 = _mm256_add_pd(_mm256_add_pd(a0, _mm256_mul_pd(d0, fy)), bias);  // B0 G0 R0 B1
+    const __m256d r1 = _mm256_add_pd(_mm256_add_pd(a1, _mm256_mul_pd(d1, fy)), bias);  // G1 R1 B2 G2
+    const __m256d r2 = _mm256_add_pd(_mm256_add_pd(a2, _mm256_mul_pd(d2, fy)), bias);  // R2 B3 G3 R3
+    // The low halves: B0 G0 G1 R1 | R0 B1 B2 G2 from r0 and r1; r2's odd
+    // 32-bit lanes are the bias's high half, passed over by the spread below.
+    const __m256i low01 = _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castpd_ps(r0), _mm256_castpd_ps(r1), 0x88));
     // Saturating packs clamp to 0..255 exactly as the routine's clamp does.
-    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(c0, c1), _mm_packs_epi32(c2, c2));
-    // Twelve channel bytes to four pixels, each fourth byte zero.
-    const __m128i spread = _mm_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128);
+    const __m256i words = _mm256_packs_epi32(low01, _mm256_castpd_si256(r2));
+    const __m256i bytes = _mm256_packus_epi16(words, words);
+    // Bytes B0 G0 G1 R1 R2 - B3 - then R0 B1 B2 G2 G3 - R3 -.
+    const __m128i twelve = _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, 0x08));
+    const __m128i spread = _mm_setr_epi8(0, 1, 8, -128, 9, 2, 3, -128, 10, 11, 4, -128, 6, 12, 14, -128);
     const __m128i fourth_bytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest));
     const __m128i pixels =
-        _mm_or_si128(_mm_shuffle_epi8(bytes, spread), _mm_and_si128(old, fourth_bytes));
+        _mm_or_si128(_mm_shuffle_epi8(twelve, spread), _mm_and_si128(old, fourth_bytes));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), pixels);
 }
 
