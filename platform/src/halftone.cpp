@@ -280,11 +280,17 @@ void StretchAll(const StretchPlan& plan) {
             StretchRows(plan, row_begin, row_end);
         }
     };
-    // Small pictures are not worth the hand-over to other threads.
+    // Small pictures are not worth the hand-over to other threads. A row's
+    // work is its destination pixels or the source pixels it reads,
+    // whichever is more (a strong shrink reads many rows for each).
     constexpr std::int64_t kPixelsPerBand = 1 << 16;
     const int rows = plan.y.size();
+    const std::int64_t rows_read = plan.y.src_end - plan.y.src_begin;
+    const std::int64_t row_work =
+        std::max<std::int64_t>(plan.x.size(), std::int64_t{plan.x.src_end - plan.x.src_begin} *
+                                                  std::max<std::int64_t>(1, rows_read / rows));
     const int rows_per_band =
-        static_cast<int>(std::max<std::int64_t>(1, kPixelsPerBand / plan.x.size()));
+        static_cast<int>(std::max<std::int64_t>(1, kPixelsPerBand / row_work));
     if (rows <= rows_per_band) {
         fill(0, rows);
         return;

@@ -155,8 +155,16 @@ void Gather(const BYTE* from, int lanes, const std::int32_t* lane, int n, BYTE* 
 // BlockMeans' means sit at every `block`-th pixel of the row it fills.
 void Compact(const BYTE* from, int block, int n, BYTE* out) {
     const int step = 3 * block;
-    for (int i = 0; i + 1 < n; ++i) std::memcpy(out + 3 * i, from + step * i, 4);
-    std::memcpy(out + 3 * (n - 1), from + step * (n - 1), 3);
+    int i = 0;
+    // Two pixels per eight-byte store while eight bytes fit in the row.
+    for (; i + 3 < n; i += 2) {
+        std::uint64_t a, b;
+        std::memcpy(&a, from + step * i, 8);
+        std::memcpy(&b, from + step * (i + 1), 8);
+        const std::uint64_t pair = (a & 0xFFFFFF) | (b & 0xFFFFFF) << 24;
+        std::memcpy(out + 3 * i, &pair, 8);
+    }
+    for (; i < n; ++i) std::memcpy(out + 3 * i, from + step * i, 3);
 }
 
 }  // namespace
@@ -169,17 +177,20 @@ void FastStretchRows(const StretchPlan& plan, const FastPlan& fast,
     const int lanes = 3 * fast.span;
     // Room past the row for TwoTap's second tap of weight 0 and BlockMeans'
     // reads of whole vectors; zeroed so that nothing reads unset memory.
-    std::vector<std::uint32_t> sums(std::size_t(lanes) + 3 * FastPlan::kMaxBlock, 0);
-    std::vector<BYTE> means(std::size_t(lanes) + 4);
+    const std::uint64_t half = fast.total / 2;
+    // Totals of 2 to 127 keep every sum within 16 bits.
+    const bool narrow_lanes = fast.total >= 2 && fast.total <= NarrowDivider::kMaxDivisor;
+    const bool needs_sums = fast.shape == RowShape::TwoTap || fast.shape == RowShape::General ||
+                            (!narrow_lanes && fast.total != 1);
+    std::vector<std::uint32_t> sums(needs_sums ? std::size_t(lanes) + 3 * FastPlan::kMaxBlock : 0,
+                                    0);
+    std::vector<BYTE> means(std::size_t(lanes) + 8);
     std::vector<const BYTE*> rows(fast.max_rows);
     std::vector<std::int32_t> weights(fast.max_rows);
 
-    const std::uint64_t half = fast.total / 2;
     const bool narrow = fast.total <= LaneDivider::kMaxDivisor;
     const LaneDivider lane_divide(narrow ? static_cast<std::uint32_t>(fast.total) : 1);
     const ExactDivider wide_divide(fast.total);
-    // Totals of 2 to 127 keep every sum within 16 bits.
-    const bool narrow_lanes = fast.total >= 2 && fast.total <= NarrowDivider::kMaxDivisor;
     const NarrowDivider narrow_divide(narrow_lanes ? static_cast<std::uint32_t>(fast.total) : 2);
     const BYTE* above = nullptr;
     for (int j = row_begin; j < row_end; ++j) {
