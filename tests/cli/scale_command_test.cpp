@@ -194,6 +194,7 @@ TEST_F(ScaleCommandTest, FailuresAndUsageErrors) {
         {{in, Out(), "--zoom", "0"}, 2, "vscale scale: bad value '0' for --zoom"},
         {{in, Out(), "--size", "12"}, 2, "vscale scale: bad value '12' for --size"},
         {{in, Out(), "--repeat", "0"}, 2, "vscale scale: bad value '0' for --repeat"},
+        {{in, Out(), "--threads", "0"}, 2, "vscale scale: bad value '0' for --threads"},
         {{in, Out(), "--zoom", "50", "--size", "4x4"}, 2, "vscale scale: give only one"},
         {{in, Out(), "--size"}, 2, "vscale scale: --size needs a value"},
         {{in, Out(), "--sharpen"}, 2, "vscale scale: unknown option '--sharpen'"},
@@ -205,6 +206,20 @@ TEST_F(ScaleCommandTest, FailuresAndUsageErrors) {
         EXPECT_EQ(o.err.substr(0, c.err_start.size()), c.err_start) << o.err;
         EXPECT_FALSE(fs::exists(Out())) << c.err_start;
         EXPECT_FALSE(fs::exists(no_folder));
+    }
+}
+
+TEST_F(ScaleCommandTest, ThreadCountDoesNotChangeTheResult) {
+    // Large enough that the rows are cut into many bands.
+    const std::string in = Picture(301, 203);
+    for (const char* method : {"nearest", "halftone", "bilinear", "cubic"}) {
+        for (const char* slider : {"7", "-4"}) {
+            ASSERT_EQ(Scale({in, Out("one.bmp"), "--method", method, "--slider", slider,
+                             "--threads", "1"}).exit, 0);
+            ASSERT_EQ(Scale({in, Out("many.bmp"), "--method", method, "--slider", slider,
+                             "--threads", "7"}).exit, 0);
+            EXPECT_EQ(ReadFile(Out("one.bmp")), ReadFile(Out("many.bmp"))) << method << " " << slider;
+        }
     }
 }
 
