@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -132,6 +133,30 @@ TEST_P(FastPath, MatchesPlainAtDemoSizes) {
         SCOPED_TRACE("m " + std::to_string(m));
         const PixelGrid before = RandomGrid(size.DestW, size.DestH, rng);
         ExpectSameAsPlain(GetParam(), src, before, Call{0.0f, float(size.DestH), m}, 0);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Magnifications whose fractions are all multiples of 1/2, 1/4 or 1/8 (and
+// fixed points that keep them so) take integer kernels; extreme bytes put
+// the rounding and the top of the range to the test.
+TEST_P(FastPath, MatchesPlainWhereFractionsAreShort) {
+    std::mt19937 rng(31);
+    for (int round = 0; round < 120; ++round) {
+        const int m = std::array{1, 2, 5, 10, 20, 40, 80}[rng() % 7];
+        const int sw = 2 + int(rng() % 60), sh = 2 + int(rng() % 30);
+        const int dw = 1 + int(rng() % 90), dh = 1 + int(rng() % 40);
+        const float ax = float(int(rng() % 9) - 4) / 2.0f;
+        const float atop = float(dh) - float(int(rng() % 9) - 4) / 2.0f;
+        SCOPED_TRACE("src " + std::to_string(sw) + "x" + std::to_string(sh) + " dest " +
+                     std::to_string(dw) + "x" + std::to_string(dh) + " m " + std::to_string(m) +
+                     " anchor " + std::to_string(ax) + ", " + std::to_string(atop));
+        PixelGrid src = RandomGrid(sw, sh, rng);
+        if (round % 2) {
+            for (std::uint8_t& b : src.Bytes()) b = b & 1 ? 255 : 254 + (b >> 7);
+        }
+        const PixelGrid before = RandomGrid(dw, dh, rng);
+        ExpectSameAsPlain(GetParam(), src, before, Call{ax, atop, m}, int(rng() % 4));
         if (HasFatalFailure()) return;
     }
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "zoom_kernels.h"
 #include "zoomdemo/zoom_mapping.h"
@@ -26,6 +27,19 @@ constexpr std::int64_t kMinPixelsPerBand = 1 << 15;
 // Bands per thread: enough for threads that finish early to take more.
 constexpr std::int64_t kBandsPerThread = 4;
 
+// What every band of one call shares, made before any row.
+struct CallPlan {
+    std::uint64_t call;  // numbered from 1
+    const ZoomFrame* frame;
+    const ColumnSpan* cols;
+    ColumnTable table;
+    const RowKernels* kernels;
+    // Set when every fx and fy is a multiple of 2^-short_bits.
+    const ShortRowKernels* shorts;
+    int short_bits;
+    const std::int16_t* kx4;  // kx = fx * 2^short_bits, four times per column
+};
+
 // One thread's blended source rows, kept for as long as the destination
 // rows keep landing on them (about m / 10 rows each), and from band to band
 // of the same call. The memory stays with the thread from call to call, so a
@@ -34,68 +48,93 @@ constexpr std::int64_t kBandsPerThread = 4;
 class Workspace {
 public:
     // Room for this call's rows; false when the memory cannot be had.
-    bool Prepare(std::uint64_t call, const ColumnSpan& cols) {
-        if (call != call_) {
-            call_ = call;
-            held_[0] = held_[1] = 0;
-            table_ = {cols.src_column.data(), cols.fraction.data(), cols.Count(), cols.src_lowest,
-                      cols.src_highest - cols.src_lowest + 2};
-            // Whole vectors of 4 doubles, each part starting 32-byte aligned.
-            const std::size_t row = (3 * std::size_t(cols.Count()) + 1 + 3) / 4 * 4;
-            const std::size_t scratch = 8 * std::size_t(table_.src_pixels);
-            const std::size_t need = 2 * row + scratch + 4;
-            if (need > capacity_) {
-                try {
-                    memory_.reset(new double[need]);
-                } catch (const std::bad_alloc&) {
-                    memory_.reset();
-                    capacity_ = 0;
-                    call_ = 0;
-                    return false;
-                }
-                capacity_ = need;
+    bool Prepare(const CallPlan& plan) {
+        if (plan.call == call_) return true;
+        held_[0] = held_[1] = 0;
+        const std::size_t n = std::size_t(plan.table.n);
+        bool ok;
+        if (plan.shorts) {
+            // 4 lanes a column and room for a kernel's last whole vector.
+            const std::size_t row = 4 * n + 16;
+            ok = Reserve(short_memory_, short_capacity_, 2 * row);
+            if (ok) {
+                short_rows_[0] = short_memory_.get();
+                short_rows_[1] = short_memory_.get() + row;
             }
-            const auto at = reinterpret_cast<std::uintptr_t>(memory_.get());
-            double* aligned = memory_.get() + ((32 - at % 32) % 32) / sizeof(double);
-            rows_[0] = aligned;
-            rows_[1] = aligned + row;
-            scratch_ = aligned + 2 * row;
+        } else {
+            // Whole vectors of 4 doubles, each part starting 32-byte aligned.
+            const std::size_t row = (3 * n + 1 + 3) / 4 * 4;
+            const std::size_t scratch = 8 * std::size_t(kPairsPerChunk);
+            ok = Reserve(memory_, capacity_, 2 * row + scratch + 4);
+            if (ok) {
+                const auto at = reinterpret_cast<std::uintptr_t>(memory_.get());
+                double* aligned = memory_.get() + ((32 - at % 32) % 32) / sizeof(double);
+                rows_[0] = aligned;
+                rows_[1] = aligned + row;
+                scratch_ = aligned + 2 * row;
+            }
         }
-        return true;
+        call_ = ok ? plan.call : 0;
+        return ok;
     }
 
-    // Rows holding source rows r and r + 1, blending whichever is missing
-    // into the row the other does not use.
-    std::pair<const double*, const double*> Pair(long r, const ZoomFrame& f,
-                                                 const RowKernels& kernels) {
+    // The slots holding source rows r (first) and r + 1 (second), blending
+    // whichever is missing into the slot the other does not use.
+    std::pair<int, int> Pair(long r, const CallPlan& plan) {
         int upper = Find(r + 1);
         int lower = Find(r);
         if (lower < 0) {
             lower = upper == 0 ? 1 : 0;
-            Blend(lower, r, f, kernels);
+            Blend(lower, r, plan);
         }
         if (upper < 0) {
             upper = 1 - lower;
-            Blend(upper, r + 1, f, kernels);
+            Blend(upper, r + 1, plan);
         }
-        return {rows_[lower], rows_[upper]};
+        return {lower, upper};
     }
 
+    const double* Row(int slot) const { return rows_[slot]; }
+    const std::int16_t* ShortRow(int slot) const { return short_rows_[slot]; }
+
 private:
+    template <class T>
+    static bool Reserve(std::unique_ptr<T[]>& memory, std::size_t& capacity, std::size_t need) {
+        if (need <= capacity) return true;
+        try {
+            // Not zeroed: every element is written before it is read.
+            memory.reset(new T[need]);
+        } catch (const std::bad_alloc&) {
+            memory.reset();
+            capacity = 0;
+            return false;
+        }
+        capacity = need;
+        return true;
+    }
+
     int Find(long r) const { return held_[0] == r ? 0 : held_[1] == r ? 1 : -1; }
 
-    void Blend(int slot, long r, const ZoomFrame& f, const RowKernels& kernels) {
+    void Blend(int slot, long r, const CallPlan& plan) {
+        const ZoomFrame& f = *plan.frame;
         const std::uint8_t* src_row = f.SrcBits + std::size_t(r - 1) * std::size_t(f.SrcWidth) * 4;
-        kernels.blend_along_row(src_row, table_, rows_[slot], scratch_);
+        if (plan.shorts) {
+            plan.shorts->blend_along_row(src_row, plan.table, plan.kx4, plan.short_bits,
+                                         short_rows_[slot]);
+        } else {
+            plan.kernels->blend_along_row(src_row, plan.table, rows_[slot], scratch_);
+        }
         held_[slot] = r;
     }
 
-    std::unique_ptr<double[]> memory_;  // not zeroed: every double is written before it is read
+    std::unique_ptr<double[]> memory_;
     std::size_t capacity_ = 0;
-    std::uint64_t call_ = 0;  // calls are numbered from 1
-    ColumnTable table_{};
+    std::unique_ptr<std::int16_t[]> short_memory_;
+    std::size_t short_capacity_ = 0;
+    std::uint64_t call_ = 0;
     double* rows_[2] = {nullptr, nullptr};
     double* scratch_ = nullptr;
+    std::int16_t* short_rows_[2] = {nullptr, nullptr};
     long held_[2] = {0, 0};  // source rows start at 1, so 0 holds nothing
 };
 
@@ -104,15 +143,15 @@ thread_local Workspace this_thread_workspace;
 std::atomic<std::uint64_t> next_call{1};
 
 // Destination rows y_first up to y_last (1-based, both included).
-void FillBand(std::uint64_t call, const ZoomFrame& f, const ColumnSpan& cols,
-              const RowKernels& kernels, std::int32_t y_first, std::int32_t y_last) {
+void FillBand(const CallPlan& plan, std::int32_t y_first, std::int32_t y_last) {
+    const ZoomFrame& f = *plan.frame;
     Workspace& rows = this_thread_workspace;
-    if (!rows.Prepare(call, cols)) {
+    if (!rows.Prepare(plan)) {
         ZoomRows(f, y_last, y_first);
         return;
     }
     const std::size_t dest_row_bytes = std::size_t(f.DestWidth) * 4;
-    std::uint8_t* first_pixel = f.DestBits + std::size_t(cols.first - 1) * 4;
+    std::uint8_t* first_pixel = f.DestBits + std::size_t(plan.cols->first - 1) * 4;
     std::int32_t y = y_first;
     SourcePosition row = MapCoordinate(y, f.y0, f.inv);
     while (y <= y_last) {
@@ -129,12 +168,27 @@ void FillBand(std::uint64_t call, const ZoomFrame& f, const ColumnSpan& cols,
             if (row.index != pair || rows_on_pair == kMaxRowsPerPair) break;
             fy[rows_on_pair++] = row.fraction;
         }
-        const auto [a, b] = rows.Pair(pair, f, kernels);
-        kernels.blend_across_rows(a, b, fy, rows_on_pair, cols.Count(),
-                                  first_pixel + std::size_t(y - 1) * dest_row_bytes,
-                                  dest_row_bytes);
+        const auto [a, b] = rows.Pair(pair, plan);
+        std::uint8_t* dest = first_pixel + std::size_t(y - 1) * dest_row_bytes;
+        if (plan.shorts) {
+            plan.shorts->blend_across_rows(rows.ShortRow(a), rows.ShortRow(b), fy, rows_on_pair,
+                                           plan.table.n, plan.short_bits, dest, dest_row_bytes);
+        } else {
+            plan.kernels->blend_across_rows(rows.Row(a), rows.Row(b), fy, rows_on_pair,
+                                            plan.table.n, dest, dest_row_bytes);
+        }
         y += rows_on_pair;
     }
+}
+
+// The most FractionBits of any fy of a written row.
+int RowFractionBits(const ZoomFrame& f) {
+    int bits = 0;
+    for (std::int32_t y = 1; y <= f.DestHeight && bits <= kMaxShortBits; ++y) {
+        const SourcePosition row = MapCoordinate(y, f.y0, f.inv);
+        if (row.index >= 1 && row.index < f.SrcHeight) bits = std::max(bits, FractionBits(row.fraction));
+    }
+    return bits;
 }
 
 std::int32_t ThreadsAllowed() {
@@ -159,7 +213,33 @@ void ZoomInBands(const ZoomFrame& f, const RowKernels& kernels, std::int32_t row
         return;
     }
     if (cols.Count() < 1) return;  // no column lands inside the source
-    const std::uint64_t call = next_call.fetch_add(1, std::memory_order_relaxed);
+
+    CallPlan plan{next_call.fetch_add(1, std::memory_order_relaxed),
+                  &f,
+                  &cols,
+                  {cols.src_column.data(), cols.fraction.data(), cols.Count(), cols.src_lowest,
+                   cols.src_highest - cols.src_lowest + 2, cols.ascending},
+                  &kernels,
+                  nullptr,
+                  0,
+                  nullptr};
+    std::vector<std::int16_t> kx4;
+    if (kernels.short_fractions && cols.fraction_bits <= kMaxShortBits) {
+        const int bits = std::max(cols.fraction_bits, RowFractionBits(f));
+        if (bits <= kMaxShortBits) {
+            try {
+                kx4.resize(4 * std::size_t(cols.Count()));
+                for (std::size_t i = 0; i < cols.fraction.size(); ++i) {
+                    const auto kx = static_cast<std::int16_t>(cols.fraction[i] * (1 << bits));
+                    for (int c = 0; c < 4; ++c) kx4[4 * i + c] = kx;
+                }
+                plan.shorts = kernels.short_fractions;
+                plan.short_bits = bits;
+                plan.kx4 = kx4.data();
+            } catch (const std::bad_alloc&) {
+            }
+        }
+    }
 
     std::int64_t band = rows_per_band;
     if (band < 1) {
@@ -170,7 +250,7 @@ void ZoomInBands(const ZoomFrame& f, const RowKernels& kernels, std::int32_t row
         if (threads == 1) band = f.DestHeight;
     }
     if (band >= f.DestHeight) {
-        FillBand(call, f, cols, kernels, 1, f.DestHeight);
+        FillBand(plan, 1, f.DestHeight);
         return;
     }
     // The simple partitioner splits down to bands of at most `band` rows,
@@ -178,7 +258,7 @@ void ZoomInBands(const ZoomFrame& f, const RowKernels& kernels, std::int32_t row
     tbb::parallel_for(
         tbb::blocked_range<std::int64_t>(1, std::int64_t{f.DestHeight} + 1, std::size_t(band)),
         [&](const tbb::blocked_range<std::int64_t>& r) {
-            FillBand(call, f, cols, kernels, std::int32_t(r.begin()), std::int32_t(r.end() - 1));
+            FillBand(plan, std::int32_t(r.begin()), std::int32_t(r.end() - 1));
         },
         tbb::simple_partitioner());
 }

@@ -1,4 +1,4 @@
-#include <new>
+#include <algorithm>
 
 #include "zoomdemo/zoom_mapping.h"
 
@@ -17,8 +17,10 @@ bool BuildColumnSpan(const ZoomFrame& frame, ColumnSpan& span) {
         span.last = x;
         // ix < SrcWidth, so ix - 1 fits.
         const auto column = static_cast<std::int32_t>(col.index - 1);
+        if (!span.src_column.empty() && column < span.src_column.back()) span.ascending = false;
         span.src_column.push_back(column);
         span.fraction.push_back(col.fraction);
+        span.fraction_bits = std::max(span.fraction_bits, FractionBits(col.fraction));
         if (span.src_column.size() == 1 || column < span.src_lowest) span.src_lowest = column;
         if (span.src_column.size() == 1 || column > span.src_highest) span.src_highest = column;
     }

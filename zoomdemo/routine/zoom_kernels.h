@@ -26,14 +26,48 @@ struct ColumnTable {
     std::int32_t n;                  // written columns
     std::int32_t src_lowest;         // source columns src_lowest ..
     std::int32_t src_pixels;         // .. src_lowest + src_pixels - 1 are read
+    bool ascending;                  // src_column never falls from one column to the next
 };
+
+// Source pixel pairs a kernel may hold as doubles at a time: 8 doubles each,
+// 4 KiB in all, so that they stay in the first-level cache.
+inline constexpr std::int32_t kPairsPerChunk = 64;
+
+// Kernels for calls whose every fx and fy is a multiple of 2^-bits, bits at
+// most kMaxShortBits (magnifications 1, 2, 4 and 8 and their inverses at the
+// demo's fixed point). Then each of the routine's double-precision steps is
+// exact: a and b are multiples of 2^-bits below 256, b - a too, (b - a) * fy
+// and v multiples of 2^-2bits below 256, all well inside 53 bits. So v is
+// exactly V / 2^(2 bits) for the integer V = A * 2^bits + (B - A) * ky, with
+// A = p00 * 2^bits + (p10 - p00) * kx (B likewise), kx = fx * 2^bits and
+// ky = fy * 2^bits; and rounding v to nearest, ties to even, is rounding V
+// by the same rule in integers. With bits <= 3, V < 255 * 64 fits 16 bits.
+inline constexpr int kMaxShortBits = 3;
+
+struct ShortRowKernels {
+    // out[4i + c] = A for channels c = 0..3 (the fourth is carried and
+    // dropped) of columns i = 0..n-1, from p0 at column src_column[i] of
+    // src_row, p1 the next, and kx4[4i..4i+3] = kx. `out` holds 4n + 16.
+    void (*blend_along_row)(const std::uint8_t* src_row, const ColumnTable& table,
+                            const std::int16_t* kx4, int bits, std::int16_t* out);
+    // As RowKernels::blend_across_rows, from two rows of A and B.
+    void (*blend_across_rows)(const std::int16_t* a, const std::int16_t* b, const double* fy,
+                              std::int32_t rows, std::int32_t n, int bits, std::uint8_t* dest,
+                              std::size_t dest_stride);
+};
+
+extern const ShortRowKernels kShortPortableKernels;
+#if defined(__x86_64__)
+extern const ShortRowKernels kShortAvx2Kernels;
+#endif
 
 struct RowKernels {
     // out[3i + c] = p0 + (p1 - p0) * fraction[i] for channel c (blue, green,
     // red) of columns i = 0..n-1, p0 the pixel at column src_column[i] of
     // src_row and p1 the next. `out` holds 3n + 1 doubles (a kernel may write
-    // one past 3n); `scratch` holds 8 * src_pixels doubles for a kernel that
-    // turns each source pixel into doubles once when columns outnumber them.
+    // one past 3n); `scratch` holds 8 * kPairsPerChunk doubles, 32-byte
+    // aligned, for a kernel that turns each source pixel into doubles once
+    // when columns outnumber them.
     void (*blend_along_row)(const std::uint8_t* src_row, const ColumnTable& table, double* out,
                             double* scratch);
     // For `rows` destination rows that land on the same pair of source rows,
@@ -45,6 +79,8 @@ struct RowKernels {
     void (*blend_across_rows)(const double* a, const double* b, const double* fy,
                               std::int32_t rows, std::int32_t n, std::uint8_t* dest,
                               std::size_t dest_stride);
+    // For calls with short fractions.
+    const ShortRowKernels* short_fractions;
 };
 
 extern const RowKernels kPortableKernels;

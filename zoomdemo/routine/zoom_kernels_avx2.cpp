@@ -32,7 +32,7 @@ void BlendAlongRow(const std::uint8_t* src_row, const ColumnTable& table, double
     const std::int32_t* const src_column = table.src_column;
     const double* const fraction = table.fraction;
     const std::int32_t n = table.n;
-    if (n < table.src_pixels) {
+    if (n < table.src_pixels || !table.ascending) {
         // Shrinking: fewer columns than source pixels, each column on its own.
         for (std::int32_t i = 0; i < n; ++i) {
             const std::uint8_t* p0 = src_row + std::size_t(src_column[i]) * 4;
@@ -47,21 +47,30 @@ void BlendAlongRow(const std::uint8_t* src_row, const ColumnTable& table, double
         return;
     }
     // Enlarging: several columns share a pixel pair, so each source pixel
-    // becomes doubles once, beside its difference to the next one.
-    const std::uint8_t* first = src_row + std::size_t(table.src_lowest) * 4;
-    __m256d q0 = PixelAsDoubles(first);
-    for (std::int32_t k = 0; k + 1 < table.src_pixels; ++k) {
-        const __m256d q1 = PixelAsDoubles(first + 4 * std::size_t(k + 1));
-        _mm256_store_pd(scratch + 8 * k, q0);
-        _mm256_store_pd(scratch + 8 * k + 4, _mm256_sub_pd(q1, q0));
-        q0 = q1;
-    }
-    const double* pairs = scratch - 8 * std::ptrdiff_t(table.src_lowest);
-    for (std::int32_t i = 0; i < n; ++i) {
-        const double* pair = pairs + 8 * std::ptrdiff_t(src_column[i]);
-        const __m256d fx = _mm256_broadcast_sd(fraction + i);
-        _mm256_storeu_pd(out + 3 * i, _mm256_add_pd(_mm256_load_pd(pair),
-                                                    _mm256_mul_pd(_mm256_load_pd(pair + 4), fx)));
+    // becomes doubles once, beside its difference to the next one, a chunk
+    // of pairs at a time while the columns walk through them.
+    const std::int32_t last_pair = table.src_lowest + table.src_pixels - 2;
+    std::int32_t i = 0;
+    while (i < n) {
+        const std::int32_t chunk_first = src_column[i];
+        const std::int32_t chunk_end =
+            last_pair + 1 - chunk_first < kPairsPerChunk ? last_pair + 1 : chunk_first + kPairsPerChunk;
+        const std::uint8_t* p = src_row + std::size_t(chunk_first) * 4;
+        __m256d q0 = PixelAsDoubles(p);
+        for (std::int32_t k = 0; k < chunk_end - chunk_first; ++k) {
+            const __m256d q1 = PixelAsDoubles(p + 4 * std::size_t(k + 1));
+            _mm256_store_pd(scratch + 8 * k, q0);
+            _mm256_store_pd(scratch + 8 * k + 4, _mm256_sub_pd(q1, q0));
+            q0 = q1;
+        }
+        const double* pairs = scratch - 8 * std::ptrdiff_t(chunk_first);
+        for (; i < n && src_column[i] < chunk_end; ++i) {
+            const double* pair = pairs + 8 * std::ptrdiff_t(src_column[i]);
+            const __m256d fx = _mm256_broadcast_sd(fraction + i);
+            _mm256_storeu_pd(out + 3 * i,
+                             _mm256_add_pd(_mm256_load_pd(pair),
+                                           _mm256_mul_pd(_mm256_load_pd(pair + 4), fx)));
+        }
     }
 }
 
@@ -130,6 +139,6 @@ void BlendAcrossRows(const double* a, const double* b, const double* fy, std::in
 
 }  // namespace
 
-const RowKernels kAvx2Kernels = {BlendAlongRow, BlendAcrossRows};
+const RowKernels kAvx2Kernels = {BlendAlongRow, BlendAcrossRows, &kShortAvx2Kernels};
 
 }  // namespace zoomdemo

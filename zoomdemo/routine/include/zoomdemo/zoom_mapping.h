@@ -45,6 +45,17 @@ inline SourcePosition MapCoordinate(std::int32_t d, float anchor, float inv) {
     return {index, fraction};
 }
 
+// The least b in 0..3 with f * 2^b whole, or 4 when there is none: how many
+// bits below the point a fraction needs, up to the most the integer
+// kernels for short fractions take.
+inline int FractionBits(double f) {
+    for (int b = 0; b <= 3; ++b) {
+        const double scaled = f * double(1 << b);  // exact: a power of two
+        if (scaled == std::floor(scaled)) return b;
+    }
+    return 4;
+}
+
 // The written columns of one call and where each lands. Every row uses the
 // same columns, so this is built once per call, before any row.
 struct ColumnSpan {
@@ -54,6 +65,8 @@ struct ColumnSpan {
     std::vector<double> fraction;          // fx
     std::int32_t src_lowest = 0;   // the least and greatest of src_column
     std::int32_t src_highest = -1;
+    bool ascending = true;         // src_column never falls (true for m >= 1)
+    int fraction_bits = 0;         // the most FractionBits of any fx
 
     std::int32_t Count() const { return last - first + 1; }
 };
