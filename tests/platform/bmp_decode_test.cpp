@@ -18,6 +18,10 @@
 namespace platform {
 namespace {
 
+// Specs are written with designated initializers that name only the fields a
+// case sets; the rest keep their defaults on purpose.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 using bmp::BmpError;
 using bmp::BmpImage;
 using bmp::DibLayout;

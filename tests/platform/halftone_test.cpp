@@ -114,10 +114,12 @@ TEST(Halftone, UniformStaysUniform) {
             SetStretchBltMode(back.dc(), HALFTONE);
             StretchBlt(back.dc(), 0, 0, dw, dh, dst.dc(), 0, 0, dw, dh, SRCCOPY);
             const BYTE* first = back.Pixel(0, 0);
-            for (int y = 0; y < dh; ++y)
-                for (int x = 0; x < dw; ++x)
+            for (int y = 0; y < dh; ++y) {
+                for (int x = 0; x < dw; ++x) {
                     ASSERT_EQ(std::memcmp(back.Pixel(x, y), first, 3), 0)
                         << depth << " bits, " << x << "," << y;
+                }
+            }
             if (depth != 16) {
                 EXPECT_EQ(first[0] | first[1] << 8 | first[2] << 16, 8 | 130 << 8 | 247 << 16);
             }
