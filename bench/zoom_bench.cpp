@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <string>
@@ -94,6 +95,18 @@ void BM_ZoomColumnTable(benchmark::State& state) {
     state.SetLabel(Label(zoomdemo::CurrentZoomPath()));
 }
 
+// A plain copy of a destination-sized grid: the floor that memory sets.
+void BM_ZoomOutputCopy(benchmark::State& state) {
+    Workload w = MakeWorkload(std::int32_t(state.range(0)), std::int32_t(state.range(1)));
+    const zoomdemo::PixelGrid from = w.dest;
+    for (auto _ : state) {
+        std::memcpy(w.dest.Data(), from.Data(), from.Bytes().size());
+        benchmark::DoNotOptimize(w.dest.Data());
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(kOptimisedBuild ? "memcpy" : "memcpy, unoptimised build");
+}
+
 double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 BENCHMARK(BM_ZoomRoutine)
@@ -115,6 +128,16 @@ BENCHMARK(BM_ZoomRoutinePlain)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(3)
+    ->ComputeStatistics("min", Min)
+    ->DisplayAggregatesOnly(true);
+
+BENCHMARK(BM_ZoomOutputCopy)
+    ->ArgNames({"side", "slider"})
+    ->Args({819, 30})
+    ->Args({1024, 20})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
     ->ComputeStatistics("min", Min)
     ->DisplayAggregatesOnly(true);
 
