@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <zlib.h>
 
 #include "picture_test_support.h"
@@ -18,19 +20,19 @@ using Expected = std::vector<std::vector<Rgb>>;
 ::testing::AssertionResult SamePixels(const Pixels& got, const Expected& want) {
     if (got.height != int(want.size()) || got.width != int(want[0].size()))
         return ::testing::AssertionFailure() << "size " << got.width << " x " << got.height;
-    std::string grid;
+    std::ostringstream grid;
     bool same = true;
     for (int y = 0; y < got.height; ++y) {
         for (int x = 0; x < got.width; ++x) {
             Rgb g = got.RgbAt(x, y), w = want[y][x];
             if (g.r != w.r || g.g != w.g || g.b != w.b || got.At(x, y)[3] != 255) same = false;
-            grid += "(" + std::to_string(g.r) + "," + std::to_string(g.g) + "," + std::to_string(g.b) + "," +
-                    std::to_string(got.At(x, y)[3]) + ") ";
+            grid << '(' << int(g.r) << ',' << int(g.g) << ',' << int(g.b) << ','
+                 << int(got.At(x, y)[3]) << ") ";
         }
-        grid += "\n";
+        grid << '\n';
     }
     if (same) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixels (r,g,b,a):\n" << grid;
+    return ::testing::AssertionFailure() << "pixels (r,g,b,a):\n" << grid.str();
 }
 
 // Alpha is composited over black: c' = (c * a + 127) / 255, then opaque.

@@ -13,16 +13,22 @@ namespace scale::ui::testing {
 
 std::optional<QString> FakeDialogs::getOpenFileName(QWidget*, const CommonDialog& dialog) {
     openShown.push_back({dialog});
-    if (openAnswers.empty()) return std::nullopt;
-    auto answer = openAnswers.front();
+    if (openAnswers.empty() || !openAnswers.front()) {
+        if (!openAnswers.empty()) openAnswers.pop_front();
+        return std::nullopt;
+    }
+    const QString answer = *openAnswers.front();
     openAnswers.pop_front();
     return answer;
 }
 
 std::optional<QString> FakeDialogs::getSaveFileName(QWidget*, const CommonDialog& dialog) {
     saveShown.push_back({dialog});
-    if (saveAnswers.empty()) return std::nullopt;
-    auto answer = saveAnswers.front();
+    if (saveAnswers.empty() || !saveAnswers.front()) {
+        if (!saveAnswers.empty()) saveAnswers.pop_front();
+        return std::nullopt;
+    }
+    const QString answer = *saveAnswers.front();
     saveAnswers.pop_front();
     return answer;
 }
