@@ -13,6 +13,7 @@
 // columns ends on column 7). The last row is row SrcMaxY with weight 0 on the
 // row after it, so that row is never read. A source one pixel wide has no
 // right-hand column: the single column stands in for it.
+#include <algorithm>
 #include <limits>
 
 #include "band_kernels.h"
@@ -33,6 +34,7 @@ BilinearMethod::BilinearMethod(const ScaleFrame& frame, KernelSet kernels)
         ColR_[k] = std::int32_t(t % frame.DstMaxX);
     }
     if (kernels != KernelSet::Plain && !BuildRowTables()) kernels = KernelSet::Plain;
+    if (kernels == KernelSet::Avx2) BuildShuffleTables();
     kernels_ = kernels;
     band_ = PickBand<Band>(kernels, BilinearRowsPlain, BilinearRowsBaseline, BilinearRowsAvx2);
 }
@@ -74,6 +76,59 @@ bool BilinearMethod::BuildRowTables() {
     }
     t.GatherFirst = std::int64_t{f.SrcMaxX} + 1 > 2 * std::int64_t(width);
     return true;
+}
+
+void BilinearMethod::BuildShuffleTables() {
+    const ScaleFrame& f = frame_;
+    RowTables& t = tables_;
+    // The pairs are weighed by signed 16-bit multiplies: every weight, up
+    // to DstMaxX itself, must fit.
+    constexpr std::int32_t kMaxWordWeight = std::numeric_limits<std::int16_t>::max();
+    if (f.DstMaxX > kMaxWordWeight) return;
+    const auto high_x = t.DivX.WithHighShift();
+    const auto high_y = t.DivY.WithHighShift();
+    if (!high_x || !high_y) return;
+
+    const std::size_t row_bytes = 3 * (std::size_t(f.DstMaxX) + 1);
+    const std::size_t vectors = 4 * ((row_bytes + 31) / 32);
+    t.WindowStart.assign(2 * vectors, 0);
+    t.PairMask.assign(32 * vectors, 0x80);  // 0x80 shuffles in a zero
+    t.PairWeight.assign(16 * vectors, 0);
+    for (std::size_t e = 0; e < vectors; ++e) {
+        for (std::size_t half = 0; half < 2; ++half) {
+            const std::size_t first = 32 * (e / 4) + 16 * half + 4 * (e % 4);
+            if (first >= row_bytes) continue;
+            const std::size_t end = std::min(first + 4, row_bytes);
+            std::int32_t start = std::numeric_limits<std::int32_t>::max();
+            for (std::size_t b = first; b < end; ++b) {
+                start = std::min(start, t.Left[b / 3] + std::int32_t(b % 3));
+            }
+            for (std::size_t b = first; b < end; ++b) {
+                const std::int32_t c = std::int32_t(b % 3);
+                const std::int32_t left = t.Left[b / 3] + c - start;
+                const std::int32_t right = t.Right[b / 3] + c - start;
+                if (right > 15) {
+                    // Shrinking by more than about 3: pairs farther apart
+                    // than one window holds.
+                    t.WindowStart.clear();
+                    t.PairMask.clear();
+                    t.PairWeight.clear();
+                    return;
+                }
+                std::uint8_t* mask = &t.PairMask[32 * e + 16 * half + 4 * (b - first)];
+                mask[0] = std::uint8_t(left);
+                mask[2] = std::uint8_t(right);
+                std::int16_t* weight = &t.PairWeight[16 * e + 8 * half + 2 * (b - first)];
+                weight[0] = std::int16_t(t.LeftWeight[b]);
+                weight[1] = std::int16_t(t.RightWeight[b]);
+            }
+            t.WindowStart[2 * e + half] = start;
+        }
+    }
+    t.HighDivX = *high_x;
+    t.HighDivY = *high_y;
+    t.RowPairsInWords = f.DstMaxY <= kMaxWordWeight;
+    t.Shuffled = true;
 }
 
 void BilinearMethod::FillRowsPlain(std::int32_t y0, std::int32_t y1) const {

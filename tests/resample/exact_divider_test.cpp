@@ -12,9 +12,18 @@ namespace {
 void ExpectExactUpTo255Times(std::uint32_t d) {
     const auto div = scale::ExactDivider::For(d, 255 * d);
     ASSERT_TRUE(div.has_value()) << "d = " << d;
+    const auto high = div->WithHighShift();
+    if (d > 1) {
+        ASSERT_TRUE(high.has_value()) << "d = " << d;
+        EXPECT_GE(high->shift, 32u);
+    }
     for (std::uint32_t n = 0; n <= 255 * d; ++n) {
         if (div->Divide(n) != n / d) {
             FAIL() << n << " / " << d << ": " << div->Divide(n) << ", not " << n / d;
+        }
+        if (high && high->Divide(n) != n / d) {
+            FAIL() << n << " / " << d << " with a high shift: " << high->Divide(n) << ", not "
+                   << n / d;
         }
     }
 }

@@ -68,6 +68,10 @@ std::vector<Size4> Sizes(std::mt19937& rng) {
         {545, 4, 67, 9},  {16, 12, 128, 96}, {400, 300, 50, 37}, {31, 37, 41, 23},
         {300, 200, 600, 400}, {300, 200, 150, 100}, {64, 48, 512, 384}, {400, 300, 50, 38},
         {5, 5, 9, 9},     {9, 9, 5, 5},     {100, 2, 31, 2},   {2, 100, 2, 31},
+        // Around the narrowest shrink whose pairs fit the shuffle windows.
+        {94, 3, 31, 3},   {96, 3, 31, 3},   {301, 2, 100, 2},
+        // Sides past the 16-bit multiply-adds: 2^15 columns, 2^15 rows.
+        {3, 2, 32769, 2}, {3, 3, 5, 32769},
     };
     std::uniform_int_distribution<std::int32_t> side(1, 70), dst_side(2, 150);
     for (int n = 0; n < 60; ++n) sizes.push_back({side(rng), side(rng), dst_side(rng), dst_side(rng)});
@@ -112,6 +116,28 @@ TEST_P(KernelSetTest, GivesThePlainBytesAtTheExtremes) {
             ExpectSetMatchesPlain<scale::BilinearMethod>(set, *src, s, rng);
             ExpectSetMatchesPlain<scale::CubicMethod>(set, *src, s, rng);
         }
+    }
+}
+
+// The byte-shuffling kernel is the one that runs for enlargements and
+// mild shrinks; sharper shrinks keep the gathering one.
+TEST(KernelChoiceTest, BilinearShufflesWhereThePairsFitAWindow) {
+    const auto available = scale::AvailableKernelSets();
+    if (std::find(available.begin(), available.end(), KernelSet::Avx2) == available.end()) {
+        GTEST_SKIP() << "avx2 does not run on this processor";
+    }
+    const struct {
+        Size4 size;
+        bool shuffled;
+    } cases[] = {
+        {{300, 200, 600, 400}, true},  {{64, 48, 512, 384}, true}, {{300, 200, 150, 100}, true},
+        {{400, 300, 50, 37}, false},  {{3, 2, 32769, 2}, false},  {{3, 3, 5, 32769}, true},
+    };
+    for (const auto& c : cases) {
+        Picture src(c.size.sw, c.size.sh), dst(c.size.dw, c.size.dh);
+        const scale::BilinearMethod method(FrameOf(src, dst), KernelSet::Avx2);
+        EXPECT_EQ(method.Tables().Shuffled, c.shuffled)
+            << c.size.sw << "x" << c.size.sh << " -> " << c.size.dw << "x" << c.size.dh;
     }
 }
 

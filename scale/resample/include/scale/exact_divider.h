@@ -22,6 +22,16 @@ struct ExactDivider {
     std::uint32_t Divide(std::uint32_t n) const {
         return std::uint32_t((std::uint64_t{n} * multiplier) >> shift);
     }
+
+    // The same quotients with a shift of at least 32 (the multiplier scaled
+    // up by as much), so a vector kernel can take the high halves of its
+    // 32 x 32-bit products; none when the multiplier would not fit.
+    std::optional<ExactDivider> WithHighShift() const {
+        if (shift >= 32) return *this;
+        const std::uint64_t m = std::uint64_t{multiplier} << (32 - shift);
+        if (m >> 32) return std::nullopt;
+        return ExactDivider{std::uint32_t(m), 32};
+    }
 };
 
 }  // namespace scale

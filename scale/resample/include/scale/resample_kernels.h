@@ -96,6 +96,23 @@ public:
         // down the rows, instead of the whole source row: the source is
         // more than twice as wide as the destination.
         bool GatherFirst = false;
+
+        // Pairs by byte shuffles (AVX2 only): each destination row is
+        // taken 32 bytes at a time as four vectors of eight 16-bit
+        // (left, right) pairs. Vector e of block b covers bytes 4e .. 4e + 3
+        // of the block in its low half and 16 + 4e .. 16 + 4e + 3 in its high
+        // half; each half shuffles a 16-byte window of the vertically
+        // interpolated row that starts at its WindowStart. Bytes past the
+        // row have zero pairs and weights.
+        bool Shuffled = false;
+        std::vector<std::int32_t> WindowStart;  // 2 per vector, low half first
+        std::vector<std::uint8_t> PairMask;     // 32 per vector
+        std::vector<std::int16_t> PairWeight;   // 16 per vector: left, right
+        // Both dividers with shifts of 32 or more; set when Shuffled.
+        ExactDivider HighDivX;
+        ExactDivider HighDivY;
+        // Rows are weighed as 16-bit pairs too (DstMaxY below 2^15).
+        bool RowPairsInWords = false;
     };
     const ScaleFrame& Frame() const { return frame_; }
     const RowTables& Tables() const { return tables_; }
@@ -103,6 +120,7 @@ public:
 private:
     using Band = void (*)(const BilinearMethod&, std::int32_t, std::int32_t);
     bool BuildRowTables();
+    void BuildShuffleTables();
 
     ScaleFrame frame_;
     // For destination columns 0 .. DstMaxX - 1: the source column at or
