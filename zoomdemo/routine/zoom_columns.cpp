@@ -6,6 +6,8 @@ namespace zoomdemo {
 
 bool BuildColumnSpan(const ZoomFrame& frame, ColumnSpan& span) {
     span = ColumnSpan{};
+    span.src_column.reserve(std::size_t(frame.DestWidth > 0 ? frame.DestWidth : 0));
+    span.fraction.reserve(span.src_column.capacity());
     for (std::int32_t x = 1; x <= frame.DestWidth; ++x) {
         const SourcePosition col = MapCoordinate(x, frame.x0, frame.inv);
         if (col.index < 1 || col.index >= frame.SrcWidth) continue;

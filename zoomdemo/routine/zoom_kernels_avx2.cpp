@@ -81,15 +81,9 @@ void BlendAlongRow(const std::uint8_t* src_row, const ColumnTable& table, double
 // micro-operations.
 constexpr double kRoundingBias = 6755399441055744.0;
 
-// Four pixels' twelve channels v = a + d * fy, rounded, clamped and spread
-// over the four pixels with the destination's own fourth bytes put back.
-inline void StoreFourPixels(__m256d a0, __m256d a1, __m256d a2, __m256d d0, __m256d d1,
-                            __m256d d2, __m256d fy, std::uint8_t* dest) {
-    const __m256d bias = _mm256_set1_pd(kRoundingBias);
-    // v first, exactly as the routine evaluates it; then the rounding.
-    const __m256d r0 = _mm256_add_pd(_mm256_add_pd(a0, _mm256_mul_pd(d0, fy)), bias);  // B0 G0 R0 B1
-    const __m256d r1 = _mm256_add_pd(_mm256_add_pd(a1, _mm256_mul_pd(d1, fy)), bias);  // G1 R1 B2 G2
-    const __m256d r2 = _mm256_add_pd(_mm256_add_pd(a2, _mm256_mul_pd(d2, fy)), bias);  // R2 B3 G3 R3
+// Four pixels' twelve channels, already rounded by the bias, clamped and
+// spread over the four pixels with the destination's own fourth bytes put back.
+inline void StoreFourPixels(__m256d r0, __m256d r1, __m256d r2, std::uint8_t* dest) {
     // The low halves: B0 G0 G1 R1 | R0 B1 B2 G2 from r0 and r1; r2's odd
     // 32-bit lanes are the bias's high half, passed over by the spread below.
     const __m256i low01 = _mm256_castps_si256(
@@ -102,25 +96,48 @@ inline void StoreFourPixels(__m256d a0, __m256d a1, __m256d a2, __m256d d0, __m2
     const __m128i spread = _mm_setr_epi8(0, 1, 8, -128, 9, 2, 3, -128, 10, 11, 4, -128, 6, 12, 14, -128);
     const __m128i fourth_bytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest));
-    const __m128i pixels =
-        _mm_or_si128(_mm_shuffle_epi8(twelve, spread), _mm_and_si128(old, fourth_bytes));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), pixels);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest),
+                     _mm_blendv_epi8(_mm_shuffle_epi8(twelve, spread), old, fourth_bytes));
 }
 
 void BlendAcrossRows(const double* a, const double* b, const double* fy, std::int32_t rows,
                      std::int32_t n, std::uint8_t* dest, std::size_t dest_stride) {
+    // Rows with fy 0 or 1 (every third at magnification 3) need no
+    // arithmetic: a + (b - a) * 0 is a, and a + (b - a) * 1 is b, exactly,
+    // since b - a is exact and so is a sum whose value is b.
+    enum Kind { kBlend, kJustA, kJustB };
+    Kind kind[kMaxRowsPerPair];
+    for (std::int32_t j = 0; j < rows; ++j) {
+        kind[j] = fy[j] == 0.0 ? kJustA : fy[j] == 1.0 ? kJustB : kBlend;
+    }
+    const __m256d bias = _mm256_set1_pd(kRoundingBias);
     std::int32_t i = 0;
     for (; i + 4 <= n; i += 4) {
         // b - a once for all the rows of the pair.
         const __m256d a0 = _mm256_loadu_pd(a + 3 * i);
         const __m256d a1 = _mm256_loadu_pd(a + 3 * i + 4);
         const __m256d a2 = _mm256_loadu_pd(a + 3 * i + 8);
-        const __m256d d0 = _mm256_sub_pd(_mm256_loadu_pd(b + 3 * i), a0);
-        const __m256d d1 = _mm256_sub_pd(_mm256_loadu_pd(b + 3 * i + 4), a1);
-        const __m256d d2 = _mm256_sub_pd(_mm256_loadu_pd(b + 3 * i + 8), a2);
+        const __m256d b0 = _mm256_loadu_pd(b + 3 * i);
+        const __m256d b1 = _mm256_loadu_pd(b + 3 * i + 4);
+        const __m256d b2 = _mm256_loadu_pd(b + 3 * i + 8);
+        const __m256d d0 = _mm256_sub_pd(b0, a0);
+        const __m256d d1 = _mm256_sub_pd(b1, a1);
+        const __m256d d2 = _mm256_sub_pd(b2, a2);
         std::uint8_t* d = dest + 4 * std::size_t(i);
         for (std::int32_t j = 0; j < rows; ++j, d += dest_stride) {
-            StoreFourPixels(a0, a1, a2, d0, d1, d2, _mm256_broadcast_sd(fy + j), d);
+            if (kind[j] == kJustA) {
+                StoreFourPixels(_mm256_add_pd(a0, bias), _mm256_add_pd(a1, bias),
+                                _mm256_add_pd(a2, bias), d);
+            } else if (kind[j] == kJustB) {
+                StoreFourPixels(_mm256_add_pd(b0, bias), _mm256_add_pd(b1, bias),
+                                _mm256_add_pd(b2, bias), d);
+            } else {
+                // v exactly as the routine evaluates it; then the rounding.
+                const __m256d w = _mm256_broadcast_sd(fy + j);
+                StoreFourPixels(_mm256_add_pd(_mm256_add_pd(a0, _mm256_mul_pd(d0, w)), bias),
+                                _mm256_add_pd(_mm256_add_pd(a1, _mm256_mul_pd(d1, w)), bias),
+                                _mm256_add_pd(_mm256_add_pd(a2, _mm256_mul_pd(d2, w)), bias), d);
+            }
         }
     }
     for (; i < n; ++i) {
