@@ -26,6 +26,13 @@ inline __m256d PixelAsDoubles(const std::uint8_t* p) {
     return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(word)));
 }
 
+// One column's blue, green, red (and the spare lane) from its pair's doubles.
+inline __m256d BlendColumn(const double* pairs, std::int32_t src_column, const double* fx) {
+    const double* pair = pairs + 8 * std::ptrdiff_t(src_column);
+    return _mm256_add_pd(_mm256_load_pd(pair),
+                         _mm256_mul_pd(_mm256_load_pd(pair + 4), _mm256_broadcast_sd(fx)));
+}
+
 void BlendAlongRow(const std::uint8_t* src_row, const ColumnTable& table, double* out,
                    double* scratch) {
     // Locals: the stores to `out` could alias the table for all the compiler knows.
@@ -64,6 +71,21 @@ void BlendAlongRow(const std::uint8_t* src_row, const ColumnTable& table, double
             q0 = q1;
         }
         const double* pairs = scratch - 8 * std::ptrdiff_t(chunk_first);
+        // Four columns a step, moved into place (B0 G0 R0 B1, G1 R1 B2 G2,
+        // R2 B3 G3 R3) to be stored as three whole vectors.
+        for (; i + 4 <= n && src_column[i + 3] < chunk_end; i += 4) {
+            const __m256d h0 = BlendColumn(pairs, src_column[i], fraction + i);
+            const __m256d h1 = BlendColumn(pairs, src_column[i + 1], fraction + i + 1);
+            const __m256d h2 = BlendColumn(pairs, src_column[i + 2], fraction + i + 2);
+            const __m256d h3 = BlendColumn(pairs, src_column[i + 3], fraction + i + 3);
+            _mm256_storeu_pd(out + 3 * i, _mm256_blend_pd(h0, _mm256_permute4x64_pd(h1, 0x00), 0x8));
+            _mm256_storeu_pd(out + 3 * i + 4,
+                             _mm256_blend_pd(_mm256_permute4x64_pd(h1, 0x09),
+                                             _mm256_permute4x64_pd(h2, 0x40), 0xC));
+            _mm256_storeu_pd(out + 3 * i + 8,
+                             _mm256_blend_pd(_mm256_permute4x64_pd(h2, 0x02),
+                                             _mm256_permute4x64_pd(h3, 0x90), 0xE));
+        }
         for (; i < n && src_column[i] < chunk_end; ++i) {
             const double* pair = pairs + 8 * std::ptrdiff_t(src_column[i]);
             const __m256d fx = _mm256_broadcast_sd(fraction + i);
