@@ -118,10 +118,44 @@ VS_AVX2 void NarrowBlockMeans(const BYTE* const* rows, const std::int32_t* weigh
     }
 }
 
+// Sixteen bytes from p in the low half and sixteen from p + 12 in the high.
+VS_AVX2 inline __m256i LoadTwelveApart(const BYTE* p) {
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+}
+
+// Ssse3Box2x2Means' steps on both halves: four destination pixels from 24
+// bytes of each row, each half pairing the bytes of two pixels.
+VS_AVX2 void Box2x2Means(const BYTE* a, const BYTE* b, int n, BYTE* out) {
+    const __m256i pairs = _mm256_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1,
+                                           0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1);
+    const __m256i ones = _mm256_set1_epi8(1);
+    const __m256i two = _mm256_set1_epi16(2);
+    int i = 0;
+    // Each step reads bytes [6 i, 6 i + 28) of each row and stores 8 bytes
+    // at 3 i and at 3 i + 6, two of each rewritten after: while five pixels
+    // remain, all stay within the rows.
+    for (; i + 5 <= n; i += 4) {
+        const __m256i ra = LoadTwelveApart(a + 6 * i);
+        const __m256i rb = LoadTwelveApart(b + 6 * i);
+        const __m256i sum =
+            _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_shuffle_epi8(ra, pairs), ones),
+                             _mm256_maddubs_epi16(_mm256_shuffle_epi8(rb, pairs), ones));
+        const __m256i means = _mm256_srli_epi16(_mm256_add_epi16(sum, two), 2);
+        const __m256i packed = _mm256_packus_epi16(means, means);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 3 * i), _mm256_castsi256_si128(packed));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 3 * i + 6),
+                         _mm256_extracti128_si256(packed, 1));
+    }
+    Box2x2MeansTail(a, b, i, n, out);
+}
+
 }  // namespace
 
 const HalftoneKernels& Avx2Kernels() {
-    static constexpr HalftoneKernels kernels{VerticalSums, BlockMeans, NarrowBlockMeans};
+    static constexpr HalftoneKernels kernels{VerticalSums, BlockMeans, NarrowBlockMeans,
+                                             Box2x2Means};
     return kernels;
 }
 

@@ -47,7 +47,7 @@ RowShape ShapeOf(const AxisTaps& x, std::uint64_t total, int& block) {
             uniform = TapCount(x, i) == f && x.first[i] == x.src_begin + f * i;
         if (uniform) {
             block = static_cast<int>(f);
-            return RowShape::BlockMeans;
+            return block == 2 && total == 4 ? RowShape::Box2x2 : RowShape::BlockMeans;
         }
     }
     for (int i = 0; i < n; ++i)
@@ -231,6 +231,14 @@ void FastStretchRows(const StretchPlan& plan, const FastPlan& fast,
             }
             break;
         }
+        case RowShape::Box2x2:
+            // Rows of one source row of weight 2 (rows enlarged 3/2, 5/2, ...)
+            // are BlockMeans'.
+            if (count == 2 && kernels.box2x2_means != nullptr) {
+                kernels.box2x2_means(rows[0], rows[1], n, out);
+                break;
+            }
+            [[fallthrough]];
         case RowShape::BlockMeans:
             if (narrow_lanes) {
                 kernels.narrow_block_means(rows.data(), weights.data(), count, fast.block,

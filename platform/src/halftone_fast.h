@@ -67,14 +67,38 @@ struct HalftoneKernels {
     void (*narrow_block_means)(const BYTE* const* rows, const std::int32_t* weights, int count,
                                int taps, int lanes, std::uint32_t half, NarrowDivider divide,
                                BYTE* out);
+    // The means of the 2 x 2 blocks of two rows a, b of 2 n pixels each:
+    //   out[3 i + c] = (a[6 i + c] + a[6 i + 3 + c] + b[6 i + c] + b[6 i + 3 + c] + 2) >> 2
+    // for i < n, c < 3, reading a and b [0, 6 n) and writing out [0, 3 n).
+    // Null where the instruction set lacks the byte shuffles it needs.
+    void (*box2x2_means)(const BYTE* a, const BYTE* b, int n, BYTE* out);
 };
 
+// The exact 2 x 2 mean of one destination channel, for the kernels' last
+// pixels: a halving both ways gives each destination pixel two whole source
+// pixels along each axis, every weight 1 and a total of 4, so the general
+// (sum + total / 2) / total is (sum + 2) / 4, which for a sum of at most
+// 4 * 255 is (sum + 2) >> 2 in 16 bits.
+inline void Box2x2MeansTail(const BYTE* a, const BYTE* b, int from, int n, BYTE* out) {
+    for (int i = from; i < n; ++i)
+        for (int c = 0; c < 3; ++c) {
+            const int k = 6 * i + c;
+            out[3 * i + c] = static_cast<BYTE>((a[k] + a[k + 3] + b[k] + b[k + 3] + 2) >> 2);
+        }
+}
+
+// HalftoneKernels::box2x2_means with SSSE3's byte shuffles; only where the
+// processor has SSSE3.
+void Ssse3Box2x2Means(const BYTE* a, const BYTE* b, int n, BYTE* out);
+
+// The SSE2 table takes SSSE3's box2x2_means where the processor has it.
 const HalftoneKernels& Sse2Kernels();
 const HalftoneKernels& Avx2Kernels();  // only where the processor has AVX2
 
 // How destination pixels take source pixels along a row.
 enum class RowShape {
     BlockMeans,  // integer shrink by at most kMaxBlock: `block` neighbours each, weight 1
+    Box2x2,      // BlockMeans halving both ways: rows of two source rows take box2x2_means
     Replicate,   // the width divides the destination's: one source pixel each
     TwoTap,      // one or two source pixels each (enlargement, shrinks up to 2x)
     General,

@@ -116,7 +116,9 @@ void NarrowBlockMeans(const BYTE* const* rows, const std::int32_t* weights, int 
 }  // namespace
 
 const HalftoneKernels& Sse2Kernels() {
-    static constexpr HalftoneKernels kernels{VerticalSums, BlockMeans, NarrowBlockMeans};
+    static const HalftoneKernels kernels{
+        VerticalSums, BlockMeans, NarrowBlockMeans,
+        __builtin_cpu_supports("ssse3") ? Ssse3Box2x2Means : nullptr};
     return kernels;
 }
 

@@ -60,6 +60,42 @@ std::vector<KernelPath> FastPaths() {
 
 const char* NameOf(KernelPath path) { return path == KernelPath::Avx2 ? "AVX2" : "SSE2"; }
 
+// The 2 x 2 kernels against the formula at every width up to 40 pixels,
+// from rows of exactly their length (so that a read past them shows under
+// the address sanitizer) into a row that must keep its sentinel past 3 n;
+// the extremes of the bytes and of the rounding among them.
+TEST(HalftoneFast, Box2x2MeansRoundHalvesUpAndStayWithinTheirRows) {
+    std::mt19937 rng(5);
+    for (const KernelPath path : FastPaths()) {
+        const HalftoneKernels& kernels = path == KernelPath::Avx2 ? Avx2Kernels() : Sse2Kernels();
+        if (kernels.box2x2_means == nullptr) continue;
+        for (int n = 1; n <= 40; ++n) {
+            SCOPED_TRACE(::testing::Message() << NameOf(path) << ", " << n << " pixels");
+            std::vector<BYTE> a(std::size_t(6) * n), b(std::size_t(6) * n);
+            for (std::size_t k = 0; k < a.size(); ++k) {
+                // Mostly 0, 1, 254 and 255, so that every remainder of the
+                // sum mod 4 meets the largest sums.
+                const std::uint32_t pick = rng();
+                a[k] = (pick & 8) != 0 ? BYTE(rng()) : BYTE((pick & 1) != 0 ? 254 + (pick >> 1 & 1)
+                                                                          : (pick >> 1 & 1));
+                b[k] = (pick & 16) != 0 ? BYTE(rng()) : BYTE((pick & 2) != 0 ? 255 - (pick >> 2 & 1)
+                                                                           : (pick >> 2 & 1));
+            }
+            std::vector<BYTE> got(std::size_t(3) * n + 16, 0xA5);
+            kernels.box2x2_means(a.data(), b.data(), n, got.data());
+            for (int i = 0; i < n; ++i)
+                for (int c = 0; c < 3; ++c) {
+                    const int k = 6 * i + c;
+                    const int sum = a[k] + a[k + 3] + b[k] + b[k + 3];
+                    ASSERT_EQ(int(got[3 * i + c]), (sum + 2) / 4)
+                        << "pixel " << i << " channel " << c << ", sum " << sum;
+                }
+            for (std::size_t k = std::size_t(3) * n; k < got.size(); ++k)
+                ASSERT_EQ(int(got[k]), 0xA5) << "byte " << k << " past the row";
+        }
+    }
+}
+
 // Restores the process's kernel path whatever a test does.
 class KernelPathTest : public ::testing::Test {
 protected:
@@ -76,12 +112,21 @@ struct Case {
 // Each special path, with widths whose rows are not whole vectors and
 // widths * 3 not a multiple of 4.
 const Case kCases[] = {
-    {"halve both ways", 302, 98, 151, 49, RowShape::BlockMeans},
+    {"halve both ways", 302, 98, 151, 49, RowShape::Box2x2},
+    {"halve both ways, 1 pixel wide", 2, 6, 1, 3, RowShape::Box2x2},
+    {"halve both ways, 2 pixels", 4, 4, 2, 2, RowShape::Box2x2},
+    {"halve both ways, 3 pixels: one 16-byte step", 6, 4, 3, 2, RowShape::Box2x2},
+    {"halve both ways, 4 pixels", 8, 2, 4, 1, RowShape::Box2x2},
+    {"halve both ways, 5 pixels: one 32-byte step", 10, 6, 5, 3, RowShape::Box2x2},
+    {"halve both ways, 9 pixels", 18, 4, 9, 2, RowShape::Box2x2},
+    {"halve both ways, 545 pixels", 1090, 10, 545, 5, RowShape::Box2x2},
+    {"halve across, rows 4 -> 6: some rows read one source row", 30, 4, 15, 6,
+     RowShape::Box2x2},
     {"shrink by 3 and 2", 93, 40, 31, 20, RowShape::BlockMeans},
     {"shrink by 8", 504, 64, 63, 8, RowShape::BlockMeans},
     {"shrink by 8 across, 5 down (total 40)", 136, 55, 17, 11, RowShape::BlockMeans},
     {"shrink by 7 across, rows enlarged 3x", 77, 10, 11, 30, RowShape::BlockMeans},
-    {"block of one column", 2, 2, 1, 1, RowShape::BlockMeans},
+    {"block of one column", 2, 2, 1, 1, RowShape::Box2x2},
     {"shrink by 9: general", 99, 18, 11, 2, RowShape::General},
     {"halve across, 7/4 down", 64, 70, 32, 40, RowShape::BlockMeans},
     {"halve across, rows 130 -> 1: total above 16-bit lanes'", 64, 130, 32, 1,
