@@ -84,10 +84,12 @@ void BilinearMethod::BuildShuffleTables() {
     // The pairs are weighed by signed 16-bit multiplies: every weight, up
     // to DstMaxX itself, must fit.
     constexpr std::int32_t kMaxWordWeight = std::numeric_limits<std::int16_t>::max();
-    if (f.DstMaxX > kMaxWordWeight) return;
+    if (const auto high_y = t.DivY.WithHighShift()) {
+        t.HighDivY = *high_y;
+        t.RowPairsInWords = f.DstMaxY <= kMaxWordWeight;
+    }
     const auto high_x = t.DivX.WithHighShift();
-    const auto high_y = t.DivY.WithHighShift();
-    if (!high_x || !high_y) return;
+    if (f.DstMaxX > kMaxWordWeight || !high_x) return;
 
     const std::size_t row_bytes = 3 * (std::size_t(f.DstMaxX) + 1);
     const std::size_t vectors = 4 * ((row_bytes + 31) / 32);
@@ -126,8 +128,6 @@ void BilinearMethod::BuildShuffleTables() {
         }
     }
     t.HighDivX = *high_x;
-    t.HighDivY = *high_y;
-    t.RowPairsInWords = f.DstMaxY <= kMaxWordWeight;
     t.Shuffled = true;
 }
 

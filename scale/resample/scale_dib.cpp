@@ -13,8 +13,10 @@ namespace {
 
 bool single_thread_forced = false;
 
-// Bands of at least this many destination pixels are worth a task.
-constexpr std::int64_t kPixelsPerBand = 1 << 16;
+// Bands of at least this many destination pixels are worth a task. Small
+// bands pay on a shared machine: a thread that loses its core holds up
+// only a small band, and the others take the rest.
+constexpr std::int64_t kPixelsPerBand = 1 << 14;
 
 template <class Method>
 void RunBands(const Method& method, const ScaleFrame& frame) {

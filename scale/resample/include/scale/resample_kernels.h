@@ -108,11 +108,11 @@ public:
         std::vector<std::int32_t> WindowStart;  // 2 per vector, low half first
         std::vector<std::uint8_t> PairMask;     // 32 per vector
         std::vector<std::int16_t> PairWeight;   // 16 per vector: left, right
-        // Both dividers with shifts of 32 or more; set when Shuffled.
-        ExactDivider HighDivX;
-        ExactDivider HighDivY;
-        // Rows are weighed as 16-bit pairs too (DstMaxY below 2^15).
+        ExactDivider HighDivX;  // DivX with a shift of 32 or more, when Shuffled
+        // Rows are weighed as 16-bit pairs (AVX2, DstMaxY below 2^15), by
+        // DivY with a shift of 32 or more.
         bool RowPairsInWords = false;
+        ExactDivider HighDivY;
     };
     const ScaleFrame& Frame() const { return frame_; }
     const RowTables& Tables() const { return tables_; }
