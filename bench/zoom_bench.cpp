@@ -51,12 +51,14 @@ std::string Label(zoomdemo::ZoomPath path) {
     return label;
 }
 
-// Arguments: side, slider value, threads (0 = all that oneTBB has).
+// Arguments: side, slider value, threads (0 = all that oneTBB has, which
+// VS_BENCH_THREADS may cap for the whole binary).
 void ZoomBy(benchmark::State& state, zoomdemo::ZoomPath path) {
     Workload w = MakeWorkload(std::int32_t(state.range(0)), std::int32_t(state.range(1)));
     const auto threads = static_cast<std::size_t>(state.range(2));
+    const std::size_t all = std::size_t(tbb::info::default_concurrency());
     const tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
-                                    threads > 0 ? threads : std::size_t(tbb::info::default_concurrency()));
+                                    threads > 0 ? threads : all);
     const zoomdemo::ZoomPath before = zoomdemo::CurrentZoomPath();
     zoomdemo::SetZoomPath(path);
     state.SetLabel(Label(zoomdemo::CurrentZoomPath()));

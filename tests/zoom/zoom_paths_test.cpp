@@ -172,9 +172,9 @@ TEST_P(FastPath, MatchesPlainOutsideTheContract) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     // m = -25 maps the rows backwards in steps of 0.4: each source row pair
     // is taken up again from the other end.
-    const Call calls[] = {{10.0f, 17.0f, -25}, {0.0f, 27.0f, 0},   {0.0f, 27.0f, -10}, {40.0f, 10.0f, -7},
-                          {inf, 27.0f, 20},   {nan, 27.0f, 20},   {0.0f, nan, 20},
-                          {-3e9f, 27.0f, 10}, {0.0f, 27.0f, 1000}};
+    const Call calls[] = {{10.0f, 17.0f, -25}, {0.0f, 27.0f, 0},    {0.0f, 27.0f, -10},
+                          {40.0f, 10.0f, -7},  {inf, 27.0f, 20},    {nan, 27.0f, 20},
+                          {0.0f, nan, 20},     {-3e9f, 27.0f, 10},  {0.0f, 27.0f, 1000}};
     for (const Call& call : calls) {
         SCOPED_TRACE("anchor " + std::to_string(call.anchor_x) + ", " +
                      std::to_string(call.anchor_top_y) + " m " + std::to_string(call.m));
@@ -207,7 +207,8 @@ TEST(ColumnSpan, HoldsThePerPixelMappingOfEveryColumn) {
         const float inv = static_cast<float>(1.0 / (double(m) / 10.0));
         int written = 0;
         for (int x = 1; x <= p.DestWidth; ++x) {
-            const float sx = static_cast<float>((double(x) - double(ax)) * double(inv) + double(ax));
+            const float sx =
+                static_cast<float>((double(x) - double(ax)) * double(inv) + double(ax));
             const double rx = std::nearbyint(double(sx) - 0.5);
             const bool inside = rx >= 1 && rx < p.SrcWidth;
             const bool in_span = x >= span.first && x <= span.last;
@@ -216,7 +217,8 @@ TEST(ColumnSpan, HoldsThePerPixelMappingOfEveryColumn) {
             ++written;
             const std::size_t i = std::size_t(x - span.first);
             EXPECT_EQ(span.src_column[i], int(rx) - 1) << "column " << x;
-            EXPECT_EQ(span.fraction[i], double(static_cast<float>(double(sx) - rx))) << "column " << x;
+            EXPECT_EQ(span.fraction[i], double(static_cast<float>(double(sx) - rx)))
+                << "column " << x;
         }
         ASSERT_EQ(span.Count(), written);
         ASSERT_EQ(span.fraction.size(), std::size_t(written));

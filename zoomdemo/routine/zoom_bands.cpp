@@ -186,7 +186,9 @@ int RowFractionBits(const ZoomFrame& f) {
     int bits = 0;
     for (std::int32_t y = 1; y <= f.DestHeight && bits <= kMaxShortBits; ++y) {
         const SourcePosition row = MapCoordinate(y, f.y0, f.inv);
-        if (row.index >= 1 && row.index < f.SrcHeight) bits = std::max(bits, FractionBits(row.fraction));
+        if (row.index >= 1 && row.index < f.SrcHeight) {
+            bits = std::max(bits, FractionBits(row.fraction));
+        }
     }
     return bits;
 }

@@ -1,6 +1,6 @@
-// The row kernels with AVX2: four doubles a vector, so blending along a row
-// does one column (blue, green, red and a spare lane) a step, and blending
-// across rows does four pixels (twelve channels, three vectors) a step.
+// The row kernels with AVX2: four doubles a vector, so a column (blue,
+// green, red and a spare lane) fills one vector when blending along a row,
+// and four pixels (twelve channels) fill three when blending across rows.
 // Compiled with -mavx2 only: no fused multiply-add may enter.
 //
 // Everything here stays in this file's anonymous namespace and no inline
@@ -27,8 +27,8 @@ inline __m256d PixelAsDoubles(const std::uint8_t* p) {
 }
 
 // One column's blue, green, red (and the spare lane) from its pair's doubles.
-inline __m256d BlendColumn(const double* pairs, std::int32_t src_column, const double* fx) {
-    const double* pair = pairs + 8 * std::ptrdiff_t(src_column);
+inline __m256d BlendColumn(const double* pairs, std::int32_t pair_index, const double* fx) {
+    const double* pair = pairs + 8 * std::size_t(pair_index);
     return _mm256_add_pd(_mm256_load_pd(pair),
                          _mm256_mul_pd(_mm256_load_pd(pair + 4), _mm256_broadcast_sd(fx)));
 }
@@ -40,7 +40,8 @@ void BlendAlongRow(const std::uint8_t* src_row, const ColumnTable& table, double
     const double* const fraction = table.fraction;
     const std::int32_t n = table.n;
     if (n < table.src_pixels || !table.ascending) {
-        // Shrinking: fewer columns than source pixels, each column on its own.
+        // Shrinking (fewer columns than source pixels), or columns that run
+        // backwards: each column on its own.
         for (std::int32_t i = 0; i < n; ++i) {
             const std::uint8_t* p0 = src_row + std::size_t(src_column[i]) * 4;
             // The fourth byte rides along in lane 3 and is overwritten by the
@@ -60,8 +61,9 @@ void BlendAlongRow(const std::uint8_t* src_row, const ColumnTable& table, double
     std::int32_t i = 0;
     while (i < n) {
         const std::int32_t chunk_first = src_column[i];
+        const std::int32_t pairs_left = last_pair + 1 - chunk_first;
         const std::int32_t chunk_end =
-            last_pair + 1 - chunk_first < kPairsPerChunk ? last_pair + 1 : chunk_first + kPairsPerChunk;
+            chunk_first + (pairs_left < kPairsPerChunk ? pairs_left : kPairsPerChunk);
         const std::uint8_t* p = src_row + std::size_t(chunk_first) * 4;
         __m256d q0 = PixelAsDoubles(p);
         for (std::int32_t k = 0; k < chunk_end - chunk_first; ++k) {
@@ -70,15 +72,16 @@ void BlendAlongRow(const std::uint8_t* src_row, const ColumnTable& table, double
             _mm256_store_pd(scratch + 8 * k + 4, _mm256_sub_pd(q1, q0));
             q0 = q1;
         }
-        const double* pairs = scratch - 8 * std::ptrdiff_t(chunk_first);
         // Four columns a step, moved into place (B0 G0 R0 B1, G1 R1 B2 G2,
         // R2 B3 G3 R3) to be stored as three whole vectors.
         for (; i + 4 <= n && src_column[i + 3] < chunk_end; i += 4) {
-            const __m256d h0 = BlendColumn(pairs, src_column[i], fraction + i);
-            const __m256d h1 = BlendColumn(pairs, src_column[i + 1], fraction + i + 1);
-            const __m256d h2 = BlendColumn(pairs, src_column[i + 2], fraction + i + 2);
-            const __m256d h3 = BlendColumn(pairs, src_column[i + 3], fraction + i + 3);
-            _mm256_storeu_pd(out + 3 * i, _mm256_blend_pd(h0, _mm256_permute4x64_pd(h1, 0x00), 0x8));
+            const std::int32_t* at = src_column + i;
+            const __m256d h0 = BlendColumn(scratch, at[0] - chunk_first, fraction + i);
+            const __m256d h1 = BlendColumn(scratch, at[1] - chunk_first, fraction + i + 1);
+            const __m256d h2 = BlendColumn(scratch, at[2] - chunk_first, fraction + i + 2);
+            const __m256d h3 = BlendColumn(scratch, at[3] - chunk_first, fraction + i + 3);
+            _mm256_storeu_pd(out + 3 * i,
+                             _mm256_blend_pd(h0, _mm256_permute4x64_pd(h1, 0x00), 0x8));
             _mm256_storeu_pd(out + 3 * i + 4,
                              _mm256_blend_pd(_mm256_permute4x64_pd(h1, 0x09),
                                              _mm256_permute4x64_pd(h2, 0x40), 0xC));
@@ -87,11 +90,8 @@ void BlendAlongRow(const std::uint8_t* src_row, const ColumnTable& table, double
                                              _mm256_permute4x64_pd(h3, 0x90), 0xE));
         }
         for (; i < n && src_column[i] < chunk_end; ++i) {
-            const double* pair = pairs + 8 * std::ptrdiff_t(src_column[i]);
-            const __m256d fx = _mm256_broadcast_sd(fraction + i);
             _mm256_storeu_pd(out + 3 * i,
-                             _mm256_add_pd(_mm256_load_pd(pair),
-                                           _mm256_mul_pd(_mm256_load_pd(pair + 4), fx)));
+                             BlendColumn(scratch, src_column[i] - chunk_first, fraction + i));
         }
     }
 }
@@ -115,7 +115,8 @@ inline void StoreFourPixels(__m256d r0, __m256d r1, __m256d r2, std::uint8_t* de
     const __m256i bytes = _mm256_packus_epi16(words, words);
     // Bytes B0 G0 G1 R1 R2 - B3 - then R0 B1 B2 G2 G3 - R3 -.
     const __m128i twelve = _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, 0x08));
-    const __m128i spread = _mm_setr_epi8(0, 1, 8, -128, 9, 2, 3, -128, 10, 11, 4, -128, 6, 12, 14, -128);
+    const __m128i spread =
+        _mm_setr_epi8(0, 1, 8, -128, 9, 2, 3, -128, 10, 11, 4, -128, 6, 12, 14, -128);
     const __m128i fourth_bytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dest),

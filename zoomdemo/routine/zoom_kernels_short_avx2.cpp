@@ -65,7 +65,8 @@ void BlendAcrossRows(const std::int16_t* a, const std::int16_t* b, const double*
     const __m128i shift = _mm_cvtsi32_si128(bits);
     const __m128i total_shift = _mm_cvtsi32_si128(total);
     // V + (2^(total-1) - 1) + (1 if the quotient is odd), shifted: ties to even.
-    const __m256i below_half = _mm256_set1_epi16(static_cast<short>(total ? (1 << (total - 1)) - 1 : 0));
+    const __m256i below_half =
+        _mm256_set1_epi16(static_cast<short>(total ? (1 << (total - 1)) - 1 : 0));
     const __m256i odd = _mm256_set1_epi16(static_cast<short>(total ? 1 : 0));
     const __m256i fourth_bytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     std::int32_t ky[kMaxRowsPerPair];
