@@ -56,7 +56,6 @@ struct ShortRowKernels {
                               std::size_t dest_stride);
 };
 
-extern const ShortRowKernels kShortPortableKernels;
 #if defined(__x86_64__)
 extern const ShortRowKernels kShortAvx2Kernels;
 #endif
@@ -79,7 +78,8 @@ struct RowKernels {
     void (*blend_across_rows)(const double* a, const double* b, const double* fy,
                               std::int32_t rows, std::int32_t n, std::uint8_t* dest,
                               std::size_t dest_stride);
-    // For calls with short fractions.
+    // For calls with short fractions; none where plain doubles are as fast
+    // (without 16 lanes a vector, integers gain nothing over them).
     const ShortRowKernels* short_fractions;
 };
 

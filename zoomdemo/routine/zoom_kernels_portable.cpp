@@ -36,6 +36,6 @@ void BlendAcrossRows(const double* a, const double* b, const double* fy, std::in
 
 }  // namespace
 
-const RowKernels kPortableKernels = {BlendAlongRow, BlendAcrossRows, &kShortPortableKernels};
+const RowKernels kPortableKernels = {BlendAlongRow, BlendAcrossRows, nullptr};
 
 }  // namespace zoomdemo

@@ -97,6 +97,6 @@ void BlendAcrossRows(const double* a, const double* b, const double* fy, std::in
 
 }  // namespace
 
-const RowKernels kSse2Kernels = {BlendAlongRow, BlendAcrossRows, &kShortPortableKernels};
+const RowKernels kSse2Kernels = {BlendAlongRow, BlendAcrossRows, nullptr};
 
 }  // namespace zoomdemo
