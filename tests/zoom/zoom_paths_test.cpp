@@ -138,8 +138,9 @@ TEST_P(FastPath, MatchesPlainAtDemoSizes) {
 }
 
 // Magnifications whose fractions are all multiples of 1/2, 1/4 or 1/8 (and
-// fixed points that keep them so) take integer kernels; extreme bytes put
-// the rounding and the top of the range to the test.
+// fixed points that keep them so) take integer kernels on the paths that
+// have them; extreme bytes put the rounding and the top of the range to the
+// test.
 TEST_P(FastPath, MatchesPlainWhereFractionsAreShort) {
     std::mt19937 rng(31);
     for (int round = 0; round < 120; ++round) {

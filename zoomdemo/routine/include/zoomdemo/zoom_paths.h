@@ -3,9 +3,11 @@
 // reference the others are tested against.
 //
 // The fast paths build a table of the written columns once per call, blend
-// each needed source row along the columns once into a row of doubles, and
-// blend pairs of those rows into bands of destination rows on all threads
-// that oneTBB allows (a tbb::global_control set by the caller limits them).
+// each needed source row along the columns once into a row of doubles (of
+// 16-bit integers with AVX2 when every fraction is a multiple of 1/8, where
+// they are exact), and blend pairs of those rows into bands of destination
+// rows on all threads that oneTBB allows (a tbb::global_control set by the
+// caller limits them).
 #pragma once
 
 #include <cstdint>

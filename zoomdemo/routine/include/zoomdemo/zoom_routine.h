@@ -18,12 +18,15 @@
 // green, red) in double precision with no rounding in between,
 //   a = p00 + (p10 - p00) * fx,  b = p01 + (p11 - p01) * fx,  v = a + (b - a) * fy
 // v rounds to nearest with ties to even, is clamped to 0..255 and stored in
-// bytes 0 to 2. Byte 3 is never read or written, nor is any pixel skipped.
+// bytes 0 to 2. Byte 3 keeps its value, and so does every pixel skipped (the
+// plain path never touches them; the fast paths store whole vectors, putting
+// back each byte 3 they read).
 //
-// The routine keeps no state. ZoomRoutine takes CurrentZoomPath()
-// (zoom_paths.h): the fast paths allocate tables of O(width) per call and
-// per band and spread bands of rows over threads; where memory cannot be
-// had they do the plain rows instead. Every path gives the same bytes.
+// The result depends on nothing but the call. ZoomRoutine takes
+// CurrentZoomPath() (zoom_paths.h): the fast paths make a column table of
+// O(width) per call, keep O(width) of blended rows per thread from call to
+// call, and spread bands of rows over threads; where memory cannot be had
+// they do the plain rows instead. Every path gives the same bytes.
 #pragma once
 
 #include <cstdint>
