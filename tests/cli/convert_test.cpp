@@ -1,9 +1,6 @@
 // vscale convert, run as a user runs it: exit codes, messages, and the BMP
 // files it writes for the picture suite and for our JPEG, GIF and PNG files.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -17,6 +14,7 @@
 #include "platform/bitmap_file.h"
 #include "platform/gdi.h"
 #include "platform/picture.h"
+#include "tool_test.h"
 
 namespace {
 
@@ -24,25 +22,12 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using BGR = std::array<std::uint8_t, 3>;
 
-const fs::path kVscale = fs::path(VS_BIN_DIR) / "vscale";
 const fs::path kFixtures = fs::path(VS_FIXTURES) / "surface";
 const fs::path kSuite = fs::path(VS_SHARED_TESTDATA) / "bmpsuite";
 
-Bytes ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::uint32_t LE(const Bytes& b, std::size_t at, int size) {
-    std::uint32_t v = 0;
-    for (int i = size - 1; i >= 0; --i) v = v << 8 | b[at + i];
-    return v;
-}
-
-struct Outcome {
-    int exit = -1;
-    std::string out, err;
-};
+using tooltest::LE;
+using tooltest::Outcome;
+using tooltest::ReadFile;
 
 // A 24-bit picture as rows from the top, blue, green, red.
 struct Picture24 {
@@ -51,46 +36,8 @@ struct Picture24 {
     BGR At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
-class ConvertTest : public testing::Test {
+class ConvertTest : public tooltest::ToolTest {
 protected:
-    void SetUp() override {
-        if (!fs::exists(kVscale)) GTEST_SKIP() << kVscale << " is not built";
-        std::string pattern = (fs::temp_directory_path() / "vs-cli-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        if (!dir_.empty()) fs::remove_all(dir_);
-    }
-
-    // Runs vscale with `args`, its output and errors caught in files.
-    Outcome Vscale(const std::vector<std::string>& args) {
-        const fs::path out = dir_ / ".stdout", err = dir_ / ".stderr";
-        const pid_t child = fork();
-        if (child == 0) {
-            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(o, 1);
-            dup2(e, 2);
-            std::vector<char*> argv{const_cast<char*>(kVscale.c_str())};
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(kVscale.c_str(), argv.data());
-            _exit(127);
-        }
-        Outcome r;
-        int status = 0;
-        if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
-            r.exit = WEXITSTATUS(status);
-        }
-        const Bytes o = ReadFile(out), e = ReadFile(err);
-        r.out.assign(o.begin(), o.end());
-        r.err.assign(e.begin(), e.end());
-        fs::remove(out);
-        fs::remove(err);
-        return r;
-    }
-
     // Converts `input` into a new file of the folder and reads it back.
     Picture24 Convert(const fs::path& input) {
         const fs::path output = dir_ / "out.bmp";
@@ -133,8 +80,6 @@ protected:
         }
         return pic;
     }
-
-    fs::path dir_;
 };
 
 // The bitmap that the readers make of a file, in 24 bits, read out through

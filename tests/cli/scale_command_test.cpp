@@ -1,10 +1,7 @@
 // vscale scale, run as a user runs it: the target size from --slider, --zoom
 // and --size, the method names, the timing line, and the exit codes and
 // messages of refusals, bad files and bad arguments.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,32 +11,17 @@
 #include <vector>
 
 #include "scale/surface.h"
+#include "tool_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-const fs::path kVscale = fs::path(VS_BIN_DIR) / "vscale";
+using tooltest::Outcome;
+using tooltest::ReadFile;
 
-Bytes ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string ReadText(const fs::path& p) {
-    const Bytes b = ReadFile(p);
-    return {b.begin(), b.end()};
-}
-
-std::int32_t LE32(const Bytes& b, std::size_t at) {
-    return std::int32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24);
-}
-
-struct Outcome {
-    int exit = -1;
-    std::string out, err;
-};
+std::int32_t LE32(const Bytes& b, std::size_t at) { return std::int32_t(tooltest::LE(b, at, 4)); }
 
 // A written 24-bit BMP: its size and the pixel bytes (bottom row first,
 // rows padded to 4 bytes).
@@ -55,35 +37,11 @@ BmpFile ReadBmp(const fs::path& p) {
     return {LE32(b, 18), LE32(b, 22), Bytes(b.begin() + offset, b.end())};
 }
 
-class ScaleCommandTest : public testing::Test {
+class ScaleCommandTest : public tooltest::ToolTest {
 protected:
-    void SetUp() override {
-        if (!fs::exists(kVscale)) GTEST_SKIP() << kVscale << " is not built";
-        std::string pattern = (fs::temp_directory_path() / "vs-scale-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        if (!dir_.empty()) fs::remove_all(dir_);
-    }
-
-    Outcome Scale(const std::vector<std::string>& args) {
-        const fs::path out = dir_ / ".stdout", err = dir_ / ".stderr";
-        const pid_t child = fork();
-        if (child == 0) {
-            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(o, 1);
-            dup2(e, 2);
-            std::vector<char*> argv{const_cast<char*>(kVscale.c_str()), const_cast<char*>("scale")};
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(kVscale.c_str(), argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(out), ReadText(err)};
+    Outcome Scale(std::vector<std::string> args) {
+        args.insert(args.begin(), "scale");
+        return Vscale(args);
     }
 
     // A w x h picture whose pixel (x, y) in memory order holds x, y, x + y.
@@ -102,8 +60,6 @@ protected:
     }
 
     std::string Out(const char* name = "out.bmp") const { return (dir_ / name).string(); }
-
-    fs::path dir_;
 };
 
 const std::regex kTimeLine(R"(resample: [0-9]+\.[0-9]{3} ms\n)");

@@ -1,9 +1,6 @@
 // vscale zoom, run as a user runs it: the BMP it writes against the capture
 // and RunZoom called directly, its timing line, and its refusals.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +12,7 @@
 #include <vector>
 
 #include "test_pictures.h"
+#include "tool_test.h"
 #include "zoomdemo/capture.h"
 #include "zoomdemo/magnification.h"
 #include "zoomdemo/run_zoom.h"
@@ -25,36 +23,12 @@ namespace fs = std::filesystem;
 using zoomtest::Bmp24;
 using zoomtest::Bytes;
 
-const fs::path kVscale = fs::path(VS_BIN_DIR) / "vscale";
+using tooltest::LE;
+using tooltest::Outcome;
+using tooltest::ReadFile;
 
-Bytes ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::uint32_t LE(const Bytes& b, std::size_t at, int size) {
-    std::uint32_t v = 0;
-    for (int i = size - 1; i >= 0; --i) v = v << 8 | b[at + i];
-    return v;
-}
-
-struct ToolRun {
-    int exit = -1;
-    std::string out, err;
-};
-
-class ZoomCommand : public testing::Test {
+class ZoomCommand : public tooltest::ToolTest {
 protected:
-    void SetUp() override {
-        if (!fs::exists(kVscale)) GTEST_SKIP() << kVscale << " is not built";
-        std::string pattern = (fs::temp_directory_path() / "vs-zoomcli-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        if (!dir_.empty()) fs::remove_all(dir_);
-    }
-
     std::string Write(const std::string& name, const Bytes& bytes) {
         const fs::path p = dir_ / name;
         std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
@@ -62,30 +36,9 @@ protected:
         return p.string();
     }
 
-    ToolRun Vscale(std::vector<std::string> args) {
+    Outcome Zoom(std::vector<std::string> args) const {
         args.insert(args.begin(), "zoom");
-        const fs::path out = dir_ / ".stdout", err = dir_ / ".stderr";
-        const pid_t child = fork();
-        if (child == 0) {
-            dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-            dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-            std::vector<char*> argv{const_cast<char*>(kVscale.c_str())};
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(kVscale.c_str(), argv.data());
-            _exit(127);
-        }
-        ToolRun r;
-        int status = 0;
-        if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
-            r.exit = WEXITSTATUS(status);
-        }
-        const Bytes o = ReadFile(out), e = ReadFile(err);
-        r.out.assign(o.begin(), o.end());
-        r.err.assign(e.begin(), e.end());
-        fs::remove(out);
-        fs::remove(err);
-        return r;
+        return Vscale(args);
     }
 
     // What the demo shows for `input` at a slider value, as bytes of the
@@ -100,14 +53,12 @@ protected:
         zoomdemo::RunZoom(block, capture.grid, *dest, mag);
         return std::move(*dest);
     }
-
-    fs::path dir_;
 };
 
 TEST_F(ZoomCommand, WritesTheDestinationGridAsA32BitBmp) {
     const std::string input = Write("in.bmp", Bmp24(5, 3));
     const std::string output = (dir_ / "out.bmp").string();
-    const ToolRun r = Vscale({input, output, "--mag", "25"});
+    const Outcome r = Zoom({input, output, "--mag", "25"});
     ASSERT_EQ(r.exit, 0) << r.err;
     EXPECT_TRUE(std::regex_match(r.out, std::regex("zoom: [0-9]+\\.[0-9]+ ms\n"))) << r.out;
     EXPECT_EQ(r.err, "");
@@ -138,8 +89,8 @@ TEST_F(ZoomCommand, WritesTheDestinationGridAsA32BitBmp) {
 TEST_F(ZoomCommand, RepeatReportsMedianAndMinimumWithTheSameResult) {
     const std::string input = Write("in.bmp", Bmp24(7, 6));
     const fs::path once = dir_ / "once.bmp", many = dir_ / "many.bmp";
-    ASSERT_EQ(Vscale({input, once.string(), "--mag", "33"}).exit, 0);
-    const ToolRun r = Vscale({"--repeat", "4", input, many.string(), "--mag", "33"});
+    ASSERT_EQ(Zoom({input, once.string(), "--mag", "33"}).exit, 0);
+    const Outcome r = Zoom({"--repeat", "4", input, many.string(), "--mag", "33"});
     ASSERT_EQ(r.exit, 0) << r.err;
     EXPECT_TRUE(std::regex_match(
         r.out, std::regex("zoom: median [0-9]+\\.[0-9]+ ms, min [0-9]+\\.[0-9]+ ms over 4 runs\n")))
@@ -150,7 +101,7 @@ TEST_F(ZoomCommand, RepeatReportsMedianAndMinimumWithTheSameResult) {
 TEST_F(ZoomCommand, DefaultMagnificationIsTheSlidersStartValue) {
     const std::string input = Write("in.bmp", Bmp24(6, 4));
     const fs::path output = dir_ / "out.bmp";
-    ASSERT_EQ(Vscale({input, output.string()}).exit, 0);
+    ASSERT_EQ(Zoom({input, output.string()}).exit, 0);
     const zoomdemo::PixelGrid want = Expected(input, 10);
     const Bytes b = ReadFile(output);
     ASSERT_EQ(b.size(), 54 + want.Bytes().size());
@@ -166,7 +117,7 @@ TEST_F(ZoomCommand, ThreadCountsAndThePlainPathWriteTheSameFile) {
         const fs::path output = dir_ / name;
         std::vector<std::string> args{input, output.string(), "--mag", "30"};
         args.insert(args.end(), options.begin(), options.end());
-        const ToolRun r = Vscale(args);
+        const Outcome r = Zoom(args);
         EXPECT_EQ(r.exit, 0) << name << ": " << r.err;
         const Bytes b = ReadFile(output);
         EXPECT_EQ(b.size(), 54 + want.Bytes().size()) << name;
@@ -207,7 +158,7 @@ TEST_P(ZoomRefusal, ExitsWithoutTouchingTheOutput) {
         return std::distance(fs::directory_iterator(dir_), fs::directory_iterator{});
     };
     const auto files_before = files();
-    const ToolRun r = Vscale(args);
+    const Outcome r = Zoom(args);
     EXPECT_EQ(r.exit, c.exit) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
@@ -239,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ZoomRefusal, testing::ValuesIn(kRefusals),
 TEST_F(ZoomCommand, HighestMagnificationForTheSizeIsAccepted) {
     const std::string input = Write("in.bmp", Bmp24(300, 10));
     const fs::path output = dir_ / "out.bmp";
-    const ToolRun r = Vscale({input, output.string(), "--mag", "70"});
+    const Outcome r = Zoom({input, output.string(), "--mag", "70"});
     ASSERT_EQ(r.exit, 0) << r.err;
     EXPECT_EQ(LE(ReadFile(output), 18, 4), 2100u);
 }

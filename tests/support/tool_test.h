@@ -1,0 +1,84 @@
+// Running the vscale binary from a test as a user runs it: a scratch folder
+// per test, the exit code and what the tool printed.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace tooltest {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+inline const fs::path kVscale = fs::path(VS_BIN_DIR) / "vscale";
+
+inline Bytes ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A little-endian field of `size` bytes at `at`.
+inline std::uint32_t LE(const Bytes& b, std::size_t at, int size) {
+    std::uint32_t v = 0;
+    for (int i = size - 1; i >= 0; --i) v = v << 8 | b[at + i];
+    return v;
+}
+
+struct Outcome {
+    int exit = -1;  // -1 when the tool did not exit normally
+    std::string out, err;
+};
+
+// A test with a scratch folder of its own, removed afterwards; skipped when
+// vscale has not been built.
+class ToolTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(kVscale)) GTEST_SKIP() << kVscale << " is not built";
+        std::string pattern = (fs::temp_directory_path() / "vs-tool-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    // Runs vscale with `args`, its output and errors caught in files.
+    Outcome Vscale(const std::vector<std::string>& args) const {
+        const fs::path out = dir_ / ".stdout", err = dir_ / ".stderr";
+        const pid_t child = fork();
+        if (child == 0) {
+            dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+            dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+            std::vector<char*> argv{const_cast<char*>(kVscale.c_str())};
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(kVscale.c_str(), argv.data());
+            _exit(127);
+        }
+        Outcome r;
+        int status = 0;
+        if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+            r.exit = WEXITSTATUS(status);
+        }
+        const Bytes o = ReadFile(out), e = ReadFile(err);
+        r.out.assign(o.begin(), o.end());
+        r.err.assign(e.begin(), e.end());
+        fs::remove(out);
+        fs::remove(err);
+        return r;
+    }
+
+    fs::path dir_;
+};
+
+}  // namespace tooltest
