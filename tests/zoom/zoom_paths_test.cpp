@@ -16,6 +16,7 @@
 
 #include "zoomdemo/magnification.h"
 #include "zoomdemo/pixel_grid.h"
+#include "zoomdemo/run_zoom.h"
 #include "zoomdemo/zoom_mapping.h"
 #include "zoomdemo/zoom_paths.h"
 #include "zoomdemo/zoom_routine.h"
@@ -39,13 +40,7 @@ PixelGrid Complement(PixelGrid grid) {
 
 ZoomParams BlockFor(const PixelGrid& src, PixelGrid& dest) {
     ZoomParams p;
-    p.DestWidth = dest.Width();
-    p.DestHeight = dest.Height();
-    p.SrcBits = src.Data();
-    p.DestBits = dest.Data();
-    p.SrcWidth = src.Width();
-    p.SrcHeight = src.Height();
-    p.Spare = 1;
+    zoomdemo::FillZoomParams(p, src, dest);
     return p;
 }
 

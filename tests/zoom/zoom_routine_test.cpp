@@ -40,13 +40,7 @@ PixelGrid FilledGrid(int width, int height, std::uint8_t value) {
 
 ZoomParams BlockFor(const PixelGrid& src, PixelGrid& dest) {
     ZoomParams p;
-    p.DestWidth = dest.Width();
-    p.DestHeight = dest.Height();
-    p.SrcBits = src.Data();
-    p.DestBits = dest.Data();
-    p.SrcWidth = src.Width();
-    p.SrcHeight = src.Height();
-    p.Spare = 1;
+    zoomdemo::FillZoomParams(p, src, dest);
     return p;
 }
 

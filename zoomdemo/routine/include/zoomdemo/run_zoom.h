@@ -13,6 +13,10 @@ namespace zoomdemo {
 // = slider value / 10 in single precision this gives back the slider value.
 std::int32_t MagTenthsOf(float Mag);
 
+// Fills a block from the two grids: sizes from the grids themselves, so they
+// always match the memory, and Spare 1.
+void FillZoomParams(ZoomParams& Params, const PixelGrid& SrcGrid, PixelGrid& DestGrid);
+
 // Refills the caller's block from the two grids (sizes from the grids
 // themselves, so they always match the memory; Spare 1) and calls
 // ZoomRoutine(&Params, 0.0, DestHeight as a float, MagTenthsOf(Mag)), which
