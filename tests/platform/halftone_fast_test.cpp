@@ -72,14 +72,16 @@ TEST(HalftoneFast, Box2x2MeansRoundHalvesUpAndStayWithinTheirRows) {
         for (int n = 1; n <= 40; ++n) {
             SCOPED_TRACE(::testing::Message() << NameOf(path) << ", " << n << " pixels");
             std::vector<BYTE> a(std::size_t(6) * n), b(std::size_t(6) * n);
+            // Half the bytes near 0 or 255, so that every remainder of the
+            // sum mod 4 meets the smallest and largest sums.
+            const BYTE extremes[] = {0, 1, 2, 253, 254, 255};
+            auto pick = [&] {
+                const std::uint32_t r = rng();
+                return (r & 1) != 0 ? BYTE(r >> 8) : extremes[(r >> 1) % 6];
+            };
             for (std::size_t k = 0; k < a.size(); ++k) {
-                // Mostly 0, 1, 254 and 255, so that every remainder of the
-                // sum mod 4 meets the largest sums.
-                const std::uint32_t pick = rng();
-                a[k] = (pick & 8) != 0 ? BYTE(rng()) : BYTE((pick & 1) != 0 ? 254 + (pick >> 1 & 1)
-                                                                          : (pick >> 1 & 1));
-                b[k] = (pick & 16) != 0 ? BYTE(rng()) : BYTE((pick & 2) != 0 ? 255 - (pick >> 2 & 1)
-                                                                           : (pick >> 2 & 1));
+                a[k] = pick();
+                b[k] = pick();
             }
             std::vector<BYTE> got(std::size_t(3) * n + 16, 0xA5);
             kernels.box2x2_means(a.data(), b.data(), n, got.data());
