@@ -134,9 +134,9 @@ TEST(BmpDecode, BottomUpAndTopDownRowsGiveTheSamePicture) {
     down.pixels = top;
     down.pixels.insert(down.pixels.end(), bottom.begin(), bottom.end());
 
-    for (const BmpSpec& spec : {up, down}) {
+    for (const BmpSpec& desc : {up, down}) {
         BmpImage image;
-        ASSERT_EQ(Decode(spec.File(), image), BmpError::None);
+        ASSERT_EQ(Decode(desc.File(), image), BmpError::None);
         EXPECT_EQ(image.width, 3);
         EXPECT_EQ(image.height, 2);
         EXPECT_EQ(At(image, 0, 0), Opaque(1, 2, 3));
@@ -164,11 +164,11 @@ TEST(BmpDecode, IndexedPixelsTakeTheHighBitsFirst) {
         SCOPED_TRACE(c.bits);
         // Entry i is {i, 255 - i, 1}; indices past the table read black.
         const int entries = c.bits == 8 ? 200 : 1 << c.bits;
-        BmpSpec spec{.width = c.width, .bits = c.bits, .colors_used = static_cast<std::uint32_t>(entries)};
-        for (int i = 0; i < entries; ++i) spec.table.insert(spec.table.end(), {std::uint8_t(i), std::uint8_t(255 - i), 1, 0});
-        spec.pixels = c.row;
+        BmpSpec desc{.width = c.width, .bits = c.bits, .colors_used = static_cast<std::uint32_t>(entries)};
+        for (int i = 0; i < entries; ++i) desc.table.insert(desc.table.end(), {std::uint8_t(i), std::uint8_t(255 - i), 1, 0});
+        desc.pixels = c.row;
         BmpImage image;
-        ASSERT_EQ(Decode(spec.File(), image), BmpError::None);
+        ASSERT_EQ(Decode(desc.File(), image), BmpError::None);
         for (int x = 0; x < c.width; ++x) {
             const int i = c.indices[x];
             EXPECT_EQ(At(image, x, 0), i < entries ? Opaque(i, 255 - i, 1) : Opaque(0, 0, 0)) << "x " << x;
@@ -177,11 +177,11 @@ TEST(BmpDecode, IndexedPixelsTakeTheHighBitsFirst) {
 }
 
 TEST(BmpDecode, IndexPastAShortTableReadsBlack) {
-    BmpSpec spec{.width = 4, .bits = 8, .colors_used = 2};
-    spec.table = kTwoColours;
-    spec.pixels = {0, 1, 2, 255};
+    BmpSpec desc{.width = 4, .bits = 8, .colors_used = 2};
+    desc.table = kTwoColours;
+    desc.pixels = {0, 1, 2, 255};
     BmpImage image;
-    ASSERT_EQ(Decode(spec.File(), image), BmpError::None);
+    ASSERT_EQ(Decode(desc.File(), image), BmpError::None);
     EXPECT_EQ(At(image, 0, 0), Opaque(10, 20, 30));
     EXPECT_EQ(At(image, 1, 0), Opaque(40, 50, 60));
     EXPECT_EQ(At(image, 2, 0), Opaque(0, 0, 0));
@@ -208,13 +208,13 @@ TEST(BmpDecode, CoreHeaderHasThreeByteEntriesAndAnImpliedTableLength) {
 TEST(BmpDecode, ColourTableAtOtherDepthsIsSkipped) {
     // A 24-bit picture may carry a table; the offset skips it, and a gap
     // before the pixels is allowed.
-    BmpSpec spec{.width = 1, .colors_used = 2};
-    spec.table = kTwoColours;
-    spec.table.insert(spec.table.end(), 6, 0xEE);
-    spec.offset = 14 + 40 + 8 + 6;
-    spec.pixels = {7, 8, 9, 0};
+    BmpSpec desc{.width = 1, .colors_used = 2};
+    desc.table = kTwoColours;
+    desc.table.insert(desc.table.end(), 6, 0xEE);
+    desc.offset = 14 + 40 + 8 + 6;
+    desc.pixels = {7, 8, 9, 0};
     BmpImage image;
-    ASSERT_EQ(Decode(spec.File(), image), BmpError::None);
+    ASSERT_EQ(Decode(desc.File(), image), BmpError::None);
     EXPECT_EQ(At(image, 0, 0), Opaque(7, 8, 9));
 }
 
@@ -226,17 +226,17 @@ constexpr std::size_t kMaskedRow = 4096;
 BmpSpec Masked(std::uint16_t bits, std::vector<std::uint32_t> masks, const std::vector<std::uint32_t>& values) {
     const std::size_t width = std::min(values.size(), kMaskedRow);
     const std::size_t rows = (values.size() + width - 1) / width;
-    BmpSpec spec{.width = static_cast<std::int32_t>(width), .height = -static_cast<std::int32_t>(rows),
+    BmpSpec desc{.width = static_cast<std::int32_t>(width), .height = -static_cast<std::int32_t>(rows),
                  .bits = bits, .compression = BI_BITFIELDS, .masks = std::move(masks)};
     for (std::size_t y = 0; y < rows; ++y) {
         for (std::size_t x = 0; x < width; ++x) {
             const std::size_t i = y * width + x;
             const std::uint32_t v = i < values.size() ? values[i] : 0;
-            bits == 16 ? PutU16(spec.pixels, v) : PutU32(spec.pixels, v);
+            bits == 16 ? PutU16(desc.pixels, v) : PutU32(desc.pixels, v);
         }
-        while (spec.pixels.size() % 4) spec.pixels.push_back(0);
+        while (desc.pixels.size() % 4) desc.pixels.push_back(0);
     }
-    return spec;
+    return desc;
 }
 
 // Pixel i of a Masked picture.
@@ -264,11 +264,11 @@ TEST(BmpDecode, SixteenBitChannelsWidenAsRoundedProportion) {
 }
 
 TEST(BmpDecode, DefaultSixteenBitFormatIsFiveFiveFive) {
-    BmpSpec spec{.width = 3, .bits = 16};
-    for (std::uint32_t v : {0x7FFFu, 0x8000u | (1u << 10) | (16u << 5) | 31u, 0u}) PutU16(spec.pixels, v);
-    PutU16(spec.pixels, 0);
+    BmpSpec desc{.width = 3, .bits = 16};
+    for (std::uint32_t v : {0x7FFFu, 0x8000u | (1u << 10) | (16u << 5) | 31u, 0u}) PutU16(desc.pixels, v);
+    PutU16(desc.pixels, 0);
     BmpImage image;
-    ASSERT_EQ(Decode(spec.File(), image), BmpError::None);
+    ASSERT_EQ(Decode(desc.File(), image), BmpError::None);
     EXPECT_EQ(At(image, 0, 0), Opaque(255, 255, 255));
     EXPECT_EQ(At(image, 1, 0), Opaque(255, 132, 8));  // the top bit is not alpha
     EXPECT_EQ(At(image, 2, 0), Opaque(0, 0, 0));
@@ -318,10 +318,10 @@ TEST(BmpDecode, MasksThatCannotBeReadAreRefused) {
     for (const auto& [alpha, error] : {std::pair{0x00000000u, BmpError::None},
                                        std::pair{0xFF000000u, BmpError::None},
                                        std::pair{0x80FF0000u, BmpError::BadMasks}}) {
-        BmpSpec spec = Masked(32, {0xFF0000, 0xFF00, 0xFF, alpha}, {0});
-        spec.header_size = 124;
+        BmpSpec desc = Masked(32, {0xFF0000, 0xFF00, 0xFF, alpha}, {0});
+        desc.header_size = 124;
         BmpImage image;
-        EXPECT_EQ(Decode(spec.File(), image), error) << std::hex << alpha;
+        EXPECT_EQ(Decode(desc.File(), image), error) << std::hex << alpha;
     }
 }
 
@@ -356,11 +356,11 @@ TEST(BmpDecode, AlphaIsKeptByTheDecoderAndNotShownByTheLoader) {
 
 // A 4 x 3 RLE picture with the colour table {palette 0, 1, 2, ...}.
 BmpSpec Rle(std::uint32_t compression, Bytes stream, std::int32_t width = 4, std::int32_t height = 3) {
-    BmpSpec spec{.width = width, .height = height, .bits = std::uint16_t(compression == BI_RLE8 ? 8 : 4),
+    BmpSpec desc{.width = width, .height = height, .bits = std::uint16_t(compression == BI_RLE8 ? 8 : 4),
                  .compression = compression, .colors_used = 6};
-    spec.table = Table({{9, 9, 9}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {5, 5, 5}});
-    spec.pixels = std::move(stream);
-    return spec;
+    desc.table = Table({{9, 9, 9}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {5, 5, 5}});
+    desc.pixels = std::move(stream);
+    return desc;
 }
 
 // The grey levels of a decoded picture (table entry i is grey i), top row first.
@@ -449,7 +449,7 @@ TEST(BmpDecode, RlePictureLargerThanItsStreamCanDescribeIsRefused) {
 TEST(BmpDecode, HeaderFieldsOutsideTheFormatAreRefused) {
     struct Case {
         const char* what;
-        BmpSpec spec;
+        BmpSpec desc;
         BmpError error;
     };
     const Case cases[] = {
@@ -479,10 +479,10 @@ TEST(BmpDecode, HeaderFieldsOutsideTheFormatAreRefused) {
         {"16384 x 16384, no pixels", {.width = 16384, .height = 16384}, BmpError::Truncated},
     };
     for (const Case& c : cases) {
-        BmpSpec spec = c.spec;
-        if (spec.pixels.empty()) spec.pixels = {1, 2, 3, 0};
+        BmpSpec desc = c.desc;
+        if (desc.pixels.empty()) desc.pixels = {1, 2, 3, 0};
         BmpImage image;
-        EXPECT_EQ(Decode(spec.File(), image), c.error) << c.what;
+        EXPECT_EQ(Decode(desc.File(), image), c.error) << c.what;
         EXPECT_TRUE(image.pixels.empty()) << c.what;
     }
 }
@@ -517,8 +517,8 @@ TEST(BmpDecode, OffsetsAndTablesMustFitTheFile) {
 }
 
 TEST(BmpDecode, UncompressedPixelsMustAllBeThereButNotTheLastPadding) {
-    BmpSpec spec{.width = 3, .height = 2, .pixels = Bytes(24, 7)};
-    Bytes file = spec.File();
+    BmpSpec desc{.width = 3, .height = 2, .pixels = Bytes(24, 7)};
+    Bytes file = desc.File();
     BmpImage image;
     file.resize(file.size() - 3);  // the last row's padding
     EXPECT_EQ(Decode(file, image), BmpError::None);
@@ -558,12 +558,12 @@ TEST(BmpDecode, EveryErrorHasItsOwnText) {
 TEST(BmpDecode, IconDibHasDoubledHeightAndAnAndMask) {
     // 2 x 2 at 32 bits: header height 4, then the colour rows, then 1-bit
     // mask rows of 4 bytes, bottom row first.
-    BmpSpec spec{.width = 2, .height = 4, .bits = 32};
-    spec.pixels = {1, 1, 1, 0, 2, 2, 2, 0,     // bottom row
+    BmpSpec desc{.width = 2, .height = 4, .bits = 32};
+    desc.pixels = {1, 1, 1, 0, 2, 2, 2, 0,     // bottom row
                    3, 3, 3, 0, 4, 4, 4, 0xFF,  // top row
                    0x80, 0, 0, 0,              // bottom mask: x = 0 set
                    0x40, 0, 0, 0};             // top mask: x = 1 set
-    const Bytes dib = spec.Dib();
+    const Bytes dib = desc.Dib();
     BmpImage image;
     ASSERT_EQ(bmp::DecodeDib(dib.data(), dib.size(), DibLayout::WithAndMask, image), BmpError::None);
     EXPECT_EQ(image.height, 2);
@@ -582,9 +582,9 @@ TEST(BmpDecode, IconDibHasDoubledHeightAndAnAndMask) {
 }
 
 TEST(BmpDecode, DibTableLiesBetweenHeaderAndPixels) {
-    BmpSpec spec{.width = 2, .height = 2, .bits = 1, .colors_used = 2, .table = kTwoColours,
+    BmpSpec desc{.width = 2, .height = 2, .bits = 1, .colors_used = 2, .table = kTwoColours,
                  .pixels = {0x40, 0, 0, 0, 0xC0, 0, 0, 0}};
-    const Bytes dib = spec.Dib();
+    const Bytes dib = desc.Dib();
     BmpImage image;
     ASSERT_EQ(bmp::DecodeDib(dib.data(), dib.size(), DibLayout::WithAndMask, image), BmpError::None);
     EXPECT_EQ(image.height, 1);
@@ -592,11 +592,11 @@ TEST(BmpDecode, DibTableLiesBetweenHeaderAndPixels) {
     EXPECT_EQ(At(image, 1, 0), Opaque(40, 50, 60));
     EXPECT_EQ(image.and_mask, (Bytes{1, 1}));
 
-    spec.colors_used = 1000;  // the table would run past the bytes
-    const Bytes long_table = spec.Dib();
+    desc.colors_used = 1000;  // the table would run past the bytes
+    const Bytes long_table = desc.Dib();
     EXPECT_EQ(bmp::DecodeDib(long_table.data(), long_table.size(), DibLayout::Plain, image),
               BmpError::Truncated);
-    BmpSpec top_down = spec;
+    BmpSpec top_down = desc;
     top_down.colors_used = 2;
     top_down.height = -2;
     const Bytes down = top_down.Dib();
@@ -635,9 +635,9 @@ protected:
 
 TEST_F(LoadImageTest, ReadsAFileIntoABottomUpTwentyFourBitSection) {
     // 2 x 2, 8 bits, top-down in the file.
-    BmpSpec spec{.width = 2, .height = -2, .bits = 8, .colors_used = 2, .table = kTwoColours,
+    BmpSpec desc{.width = 2, .height = -2, .bits = 8, .colors_used = 2, .table = kTwoColours,
                  .pixels = {0, 1, 0, 0, 1, 1, 0, 0}};
-    const HBITMAP bitmap = Load(Write("p.bmp", spec.File()));
+    const HBITMAP bitmap = Load(Write("p.bmp", desc.File()));
     ASSERT_NE(bitmap, kNullBitmap);
     DIBSECTION ds{};
     ASSERT_EQ(GetObjectA(bitmap, sizeof ds, &ds), static_cast<int>(sizeof ds));

@@ -34,8 +34,8 @@ std::vector<std::string> Letters(const Pixels& px) {
     return rows;
 }
 
-std::vector<std::string> DecodeLetters(const GifSpec& spec) {
-    auto result = Decode(EncodeGif(spec));
+std::vector<std::string> DecodeLetters(const GifSpec& desc) {
+    auto result = Decode(EncodeGif(desc));
     EXPECT_EQ(result.error, DecodeError::None) << result.detail;
     if (result.error != DecodeError::None) return {};
     EXPECT_EQ(result.picture->Type(), platform::PictureType::Bitmap);
@@ -53,81 +53,81 @@ GifFrame Frame(int left, int top, int width, int height, Bytes indices) {
 }
 
 TEST(PictureGif, FullFrameGivesItsColours) {
-    GifSpec spec;
-    spec.screen_width = 3;
-    spec.screen_height = 2;
-    spec.global_map = kMap;
-    spec.frames = {Frame(0, 0, 3, 2, {1, 2, 3, 3, 2, 1})};
-    EXPECT_EQ(DecodeLetters(spec), (std::vector<std::string>{"RGB", "BGR"}));
+    GifSpec desc;
+    desc.screen_width = 3;
+    desc.screen_height = 2;
+    desc.global_map = kMap;
+    desc.frames = {Frame(0, 0, 3, 2, {1, 2, 3, 3, 2, 1})};
+    EXPECT_EQ(DecodeLetters(desc), (std::vector<std::string>{"RGB", "BGR"}));
 }
 
 // The frame sits at (2, 1) and runs past the screen's right and bottom:
 // it is clipped, the screen around it is black, and the transparent index
 // (2, green) is black too.
 TEST(PictureGif, OffsetFrameIsClippedAndTransparencyIsBlack) {
-    GifSpec spec;
-    spec.screen_width = 5;
-    spec.screen_height = 4;
-    spec.global_map = kMap;
-    spec.transparent = 2;
-    spec.frames = {Frame(2, 1, 4, 4, {1, 2, 3, 1,  //
+    GifSpec desc;
+    desc.screen_width = 5;
+    desc.screen_height = 4;
+    desc.global_map = kMap;
+    desc.transparent = 2;
+    desc.frames = {Frame(2, 1, 4, 4, {1, 2, 3, 1,  //
                                       3, 3, 2, 1,  //
                                       1, 1, 1, 1,  //
                                       3, 3, 3, 3})};
-    EXPECT_EQ(DecodeLetters(spec), (std::vector<std::string>{"KKKKK", "KKRKB", "KKBBK", "KKRRR"}));
+    EXPECT_EQ(DecodeLetters(desc), (std::vector<std::string>{"KKKKK", "KKRKB", "KKBBK", "KKRRR"}));
 }
 
 TEST(PictureGif, FrameEntirelyOffTheScreenLeavesItBlack) {
-    GifSpec spec;
-    spec.screen_width = 2;
-    spec.screen_height = 2;
-    spec.global_map = kMap;
-    spec.frames = {Frame(7, 9, 2, 1, {1, 1})};
-    EXPECT_EQ(DecodeLetters(spec), (std::vector<std::string>{"KK", "KK"}));
+    GifSpec desc;
+    desc.screen_width = 2;
+    desc.screen_height = 2;
+    desc.global_map = kMap;
+    desc.frames = {Frame(7, 9, 2, 1, {1, 1})};
+    EXPECT_EQ(DecodeLetters(desc), (std::vector<std::string>{"KK", "KK"}));
 }
 
 TEST(PictureGif, LocalMapWinsAndOnlyTheFirstFrameIsRead) {
-    GifSpec spec;
-    spec.screen_width = 2;
-    spec.screen_height = 1;
-    spec.global_map = kMap;
+    GifSpec desc;
+    desc.screen_width = 2;
+    desc.screen_height = 1;
+    desc.global_map = kMap;
     GifFrame first = Frame(0, 0, 2, 1, {0, 1});
     first.local_map = {{255, 255, 255}, {0, 0, 255}};
-    spec.frames = {first, Frame(0, 0, 2, 1, {1, 1})};
-    EXPECT_EQ(DecodeLetters(spec), (std::vector<std::string>{"WB"}));
+    desc.frames = {first, Frame(0, 0, 2, 1, {1, 1})};
+    EXPECT_EQ(DecodeLetters(desc), (std::vector<std::string>{"WB"}));
 }
 
 TEST(PictureGif, InterlacedRowsLandInPlace) {
-    GifSpec spec;
-    spec.screen_width = 1;
-    spec.screen_height = 10;
-    spec.global_map = kMap;
+    GifSpec desc;
+    desc.screen_width = 1;
+    desc.screen_height = 10;
+    desc.global_map = kMap;
     GifFrame f = Frame(0, 0, 1, 10, {0, 1, 2, 3, 0, 1, 2, 3, 0, 1});
     f.interlaced = true;
-    spec.frames = {f};
+    desc.frames = {f};
     std::vector<std::string> want = {"K", "R", "G", "B", "K", "R", "G", "B", "K", "R"};
-    EXPECT_EQ(DecodeLetters(spec), want);
+    EXPECT_EQ(DecodeLetters(desc), want);
 }
 
 // A map of two colours allows indices 0 and 1; the frame's 3 is past it.
 TEST(PictureGif, IndexPastTheColourTableIsBlack) {
-    GifSpec spec;
-    spec.screen_width = 2;
-    spec.screen_height = 1;
-    spec.global_map = {{255, 255, 255}, {0, 255, 0}};
-    spec.frames = {Frame(0, 0, 2, 1, {3, 1})};
-    EXPECT_EQ(DecodeLetters(spec), (std::vector<std::string>{"KG"}));
+    GifSpec desc;
+    desc.screen_width = 2;
+    desc.screen_height = 1;
+    desc.global_map = {{255, 255, 255}, {0, 255, 0}};
+    desc.frames = {Frame(0, 0, 2, 1, {3, 1})};
+    EXPECT_EQ(DecodeLetters(desc), (std::vector<std::string>{"KG"}));
 }
 
 // The file of a 4-colour screen with its global table cut out and its flag
 // cleared; the frame has no table of its own either.
 TEST(PictureGif, MissingColourTableIsRefused) {
-    GifSpec spec;
-    spec.screen_width = 2;
-    spec.screen_height = 1;
-    spec.global_map = kMap;
-    spec.frames = {Frame(0, 0, 2, 1, {0, 1})};
-    Bytes file = EncodeGif(spec);
+    GifSpec desc;
+    desc.screen_width = 2;
+    desc.screen_height = 1;
+    desc.global_map = kMap;
+    desc.frames = {Frame(0, 0, 2, 1, {0, 1})};
+    Bytes file = EncodeGif(desc);
     ASSERT_EQ(file[10] & 0x80, 0x80);
     file[10] &= 0x7F;
     file.erase(file.begin() + 13, file.begin() + 13 + 12);
@@ -137,12 +137,12 @@ TEST(PictureGif, MissingColourTableIsRefused) {
 }
 
 GifSpec Small() {
-    GifSpec spec;
-    spec.screen_width = 4;
-    spec.screen_height = 4;
-    spec.global_map = kMap;
-    spec.frames = {Frame(0, 0, 4, 4, Bytes(16, 1))};
-    return spec;
+    GifSpec desc;
+    desc.screen_width = 4;
+    desc.screen_height = 4;
+    desc.global_map = kMap;
+    desc.frames = {Frame(0, 0, 4, 4, Bytes(16, 1))};
+    return desc;
 }
 
 // Offsets of the 16-bit little-endian sizes in a file from EncodeGif: the
@@ -183,9 +183,9 @@ TEST(PictureGif, ZeroAndHugeSizesAreRefused) {
 }
 
 TEST(PictureGif, TruncatedIsRefused) {
-    GifSpec spec = Small();
-    spec.frames[0] = Frame(0, 0, 4, 4, {0, 1, 2, 3, 3, 2, 1, 0, 1, 3, 0, 2, 2, 0, 3, 1});
-    const Bytes whole = EncodeGif(spec);
+    GifSpec desc = Small();
+    desc.frames[0] = Frame(0, 0, 4, 4, {0, 1, 2, 3, 3, 2, 1, 0, 1, 3, 0, 2, 2, 0, 3, 1});
+    const Bytes whole = EncodeGif(desc);
     for (std::size_t keep = 6; keep < whole.size() - 1; keep += 3) {
         Bytes cut(whole.begin(), whole.begin() + long(keep));
         auto result = Decode(cut);

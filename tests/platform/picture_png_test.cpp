@@ -37,10 +37,10 @@ using Expected = std::vector<std::vector<Rgb>>;
 
 // Alpha is composited over black: c' = (c * a + 127) / 255, then opaque.
 TEST(PicturePng, AlphaIsCompositedOverBlack) {
-    PngSpec spec;
-    spec.width = 3;
-    spec.rows = {{200, 100, 50, 128, 255, 255, 255, 0, 10, 20, 30, 255}};
-    auto result = Decode(EncodePng(spec));
+    PngSpec desc;
+    desc.width = 3;
+    desc.rows = {{200, 100, 50, 128, 255, 255, 255, 0, 10, 20, 30, 255}};
+    auto result = Decode(EncodePng(desc));
     ASSERT_EQ(result.error, DecodeError::None) << result.detail;
     EXPECT_EQ(result.picture->Type(), PictureType::Bitmap);
     EXPECT_TRUE(SamePixels(ReadBack(*result.picture),
@@ -50,7 +50,7 @@ TEST(PicturePng, AlphaIsCompositedOverBlack) {
 TEST(PicturePng, EveryColourTypeComesOutAsRgb) {
     struct Case {
         const char* name;
-        PngSpec spec;
+        PngSpec desc;
         Expected want;
     };
     PngSpec palette;
@@ -87,24 +87,24 @@ TEST(PicturePng, EveryColourTypeComesOutAsRgb) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto result = Decode(EncodePng(c.spec));
+        auto result = Decode(EncodePng(c.desc));
         ASSERT_EQ(result.error, DecodeError::None) << result.detail;
         EXPECT_TRUE(SamePixels(ReadBack(*result.picture), c.want));
     }
 }
 
 PngSpec Gradient(int width, int height, bool interlaced) {
-    PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.color_type = PNG_COLOR_TYPE_RGB;
-    spec.interlaced = interlaced;
+    PngSpec desc;
+    desc.width = width;
+    desc.height = height;
+    desc.color_type = PNG_COLOR_TYPE_RGB;
+    desc.interlaced = interlaced;
     for (int y = 0; y < height; ++y) {
         Bytes row;
         for (int x = 0; x < width; ++x) row.insert(row.end(), {std::uint8_t(x * 20), std::uint8_t(y * 30), std::uint8_t(x ^ y)});
-        spec.rows.push_back(row);
+        desc.rows.push_back(row);
     }
-    return spec;
+    return desc;
 }
 
 TEST(PicturePng, InterlacedEqualsPlain) {

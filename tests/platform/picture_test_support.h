@@ -150,7 +150,7 @@ struct PngSpec {
     std::vector<std::uint8_t> trns_alpha; // palette transparency
 };
 
-inline Bytes EncodePng(const PngSpec& spec) {
+inline Bytes EncodePng(const PngSpec& desc) {
     Bytes file;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -161,15 +161,15 @@ inline Bytes EncodePng(const PngSpec& spec) {
             f->insert(f->end(), data, data + n);
         },
         nullptr);
-    png_set_IHDR(png, info, png_uint_32(spec.width), png_uint_32(spec.height), spec.bit_depth, spec.color_type,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, png_uint_32(desc.width), png_uint_32(desc.height), desc.bit_depth, desc.color_type,
+                 desc.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty()) png_set_PLTE(png, info, spec.palette.data(), int(spec.palette.size()));
-    if (!spec.trns_alpha.empty())
-        png_set_tRNS(png, info, spec.trns_alpha.data(), int(spec.trns_alpha.size()), nullptr);
+    if (!desc.palette.empty()) png_set_PLTE(png, info, desc.palette.data(), int(desc.palette.size()));
+    if (!desc.trns_alpha.empty())
+        png_set_tRNS(png, info, desc.trns_alpha.data(), int(desc.trns_alpha.size()), nullptr);
     png_write_info(png, info);
     std::vector<png_bytep> rows;
-    for (const Bytes& r : spec.rows) rows.push_back(const_cast<png_bytep>(r.data()));
+    for (const Bytes& r : desc.rows) rows.push_back(const_cast<png_bytep>(r.data()));
     png_write_image(png, rows.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
@@ -192,7 +192,7 @@ struct GifSpec {
     std::vector<GifFrame> frames;
 };
 
-inline Bytes EncodeGif(const GifSpec& spec) {
+inline Bytes EncodeGif(const GifSpec& desc) {
     Bytes file;
     int error = 0;
     GifFileType* gif = EGifOpen(&file, [](GifFileType* g, const GifByteType* data, int n) {
@@ -205,11 +205,11 @@ inline Bytes EncodeGif(const GifSpec& spec) {
         return GifMakeMapObject(int(colours.size()), colours.data());
     };
     EGifSetGifVersion(gif, true);
-    ColorMapObject* global = make_map(spec.global_map);
-    EGifPutScreenDesc(gif, spec.screen_width, spec.screen_height, 8, 0, global);
-    for (const GifFrame& f : spec.frames) {
-        if (spec.transparent >= 0) {
-            GifByteType gce[4] = {1, 0, 0, GifByteType(spec.transparent)};
+    ColorMapObject* global = make_map(desc.global_map);
+    EGifPutScreenDesc(gif, desc.screen_width, desc.screen_height, 8, 0, global);
+    for (const GifFrame& f : desc.frames) {
+        if (desc.transparent >= 0) {
+            GifByteType gce[4] = {1, 0, 0, GifByteType(desc.transparent)};
             EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gce);
         }
         ColorMapObject* local = make_map(f.local_map);
