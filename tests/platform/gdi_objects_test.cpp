@@ -5,28 +5,14 @@
 #include <thread>
 #include <vector>
 
+#include "gdi_test_support.h"
 #include "platform/gdi.h"
 
 namespace platform {
 namespace {
 
-// A bitmap-information block with room for a full colour table.
-struct InfoBlock {
-    BITMAPINFOHEADER header{};
-    RGBQUAD colors[256]{};
-    BITMAPINFO* get() { return reinterpret_cast<BITMAPINFO*>(this); }
-};
-
-InfoBlock Header(LONG width, LONG height, WORD bits, DWORD compression = BI_RGB) {
-    InfoBlock info;
-    info.header.biSize = sizeof(BITMAPINFOHEADER);
-    info.header.biWidth = width;
-    info.header.biHeight = height;
-    info.header.biPlanes = 1;
-    info.header.biBitCount = bits;
-    info.header.biCompression = compression;
-    return info;
-}
+using testing_support::Header;
+using testing_support::InfoBlock;
 
 TEST(GdiObjects, SelectionLifecycle) {
     const HDC dc = CreateCompatibleDC(kNullDC);
