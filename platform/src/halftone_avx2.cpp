@@ -30,11 +30,7 @@ VS_AVX2 void VerticalSums(const BYTE* const* rows, const std::int32_t* weights, 
         for (int v = 0; v < 4; ++v)
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + k + 8 * v), acc[v]);
     }
-    for (; k < lanes; ++k) {
-        std::uint32_t sum = 0;
-        for (int r = 0; r < count; ++r) sum += rows[r][k] * std::uint32_t(weights[r]);
-        sums[k] = sum;
-    }
+    VerticalSumsTail(rows, weights, count, k, lanes, sums);
 }
 
 VS_AVX2 inline __m256i Divide(__m256i n, __m256i m, __m128i s) {
@@ -69,11 +65,7 @@ VS_AVX2 void BlockMeans(const std::uint32_t* sums, int taps, int lanes, std::uin
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
                             _mm256_permutevar8x32_epi32(packed, order));
     }
-    for (; k < lanes; ++k) {
-        std::uint32_t sum = half;
-        for (int t = 0; t < taps; ++t) sum += sums[k + 3 * t];
-        out[k] = static_cast<BYTE>(divide(sum));
-    }
+    BlockMeansTail(sums, taps, k, lanes, half, divide, out);
 }
 
 VS_AVX2 void NarrowBlockMeans(const BYTE* const* rows, const std::int32_t* weights, int count,
@@ -107,15 +99,7 @@ VS_AVX2 void NarrowBlockMeans(const BYTE* const* rows, const std::int32_t* weigh
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
                             _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8));
     }
-    for (; k < limit; ++k) {
-        std::uint32_t sum = half;
-        for (int r = 0; r < count; ++r) {
-            std::uint32_t block = 0;
-            for (int t = 0; t < taps; ++t) block += rows[r][k + 3 * t];
-            sum += block * std::uint32_t(weights[r]);
-        }
-        out[k] = static_cast<BYTE>(divide(sum));
-    }
+    NarrowBlockMeansTail(rows, weights, count, taps, k, limit, half, divide, out);
 }
 
 // Sixteen bytes from p in the low half and sixteen from p + 12 in the high.

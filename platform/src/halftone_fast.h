@@ -74,6 +74,39 @@ struct HalftoneKernels {
     void (*box2x2_means)(const BYTE* a, const BYTE* b, int n, BYTE* out);
 };
 
+// The kernels' last lanes, one at a time, by the formulas above.
+inline void VerticalSumsTail(const BYTE* const* rows, const std::int32_t* weights, int count,
+                             int from, int lanes, std::uint32_t* sums) {
+    for (int k = from; k < lanes; ++k) {
+        std::uint32_t sum = 0;
+        for (int r = 0; r < count; ++r) sum += rows[r][k] * std::uint32_t(weights[r]);
+        sums[k] = sum;
+    }
+}
+
+inline void BlockMeansTail(const std::uint32_t* sums, int taps, int from, int lanes,
+                           std::uint32_t half, LaneDivider divide, BYTE* out) {
+    for (int k = from; k < lanes; ++k) {
+        std::uint32_t sum = half;
+        for (int t = 0; t < taps; ++t) sum += sums[k + 3 * t];
+        out[k] = static_cast<BYTE>(divide(sum));
+    }
+}
+
+inline void NarrowBlockMeansTail(const BYTE* const* rows, const std::int32_t* weights,
+                                 int count, int taps, int from, int limit, std::uint32_t half,
+                                 NarrowDivider divide, BYTE* out) {
+    for (int k = from; k < limit; ++k) {
+        std::uint32_t sum = half;
+        for (int r = 0; r < count; ++r) {
+            std::uint32_t block = 0;
+            for (int t = 0; t < taps; ++t) block += rows[r][k + 3 * t];
+            sum += block * std::uint32_t(weights[r]);
+        }
+        out[k] = static_cast<BYTE>(divide(sum));
+    }
+}
+
 // The exact 2 x 2 mean of one destination channel, for the kernels' last
 // pixels: a halving both ways gives each destination pixel two whole source
 // pixels along each axis, every weight 1 and a total of 4, so the general

@@ -32,11 +32,7 @@ void VerticalSums(const BYTE* const* rows, const std::int32_t* weights, int coun
         _mm_storeu_si128(out + 2, acc2);
         _mm_storeu_si128(out + 3, acc3);
     }
-    for (; k < lanes; ++k) {
-        std::uint32_t sum = 0;
-        for (int r = 0; r < count; ++r) sum += rows[r][k] * std::uint32_t(weights[r]);
-        sums[k] = sum;
-    }
+    VerticalSumsTail(rows, weights, count, k, lanes, sums);
 }
 
 // Four lanes of divide(n).
@@ -69,11 +65,7 @@ void BlockMeans(const std::uint32_t* sums, int taps, int lanes, std::uint32_t ha
                                                 _mm_packs_epi32(q[2], q[3]));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), packed);
     }
-    for (; k < lanes; ++k) {
-        std::uint32_t sum = half;
-        for (int t = 0; t < taps; ++t) sum += sums[k + 3 * t];
-        out[k] = static_cast<BYTE>(divide(sum));
-    }
+    BlockMeansTail(sums, taps, k, lanes, half, divide, out);
 }
 
 void NarrowBlockMeans(const BYTE* const* rows, const std::int32_t* weights, int count, int taps,
@@ -102,15 +94,7 @@ void NarrowBlockMeans(const BYTE* const* rows, const std::int32_t* weights, int 
         hi = _mm_srl_epi16(_mm_mulhi_epu16(hi, m), shift);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(lo, hi));
     }
-    for (; k < limit; ++k) {
-        std::uint32_t sum = half;
-        for (int r = 0; r < count; ++r) {
-            std::uint32_t block = 0;
-            for (int t = 0; t < taps; ++t) block += rows[r][k + 3 * t];
-            sum += block * std::uint32_t(weights[r]);
-        }
-        out[k] = static_cast<BYTE>(divide(sum));
-    }
+    NarrowBlockMeansTail(rows, weights, count, taps, k, limit, half, divide, out);
 }
 
 }  // namespace
