@@ -5,28 +5,10 @@
 #include <cstring>
 #include <new>
 
-#include <sys/mman.h>
-
 #include "gdi_objects.h"
+#include "section_memory.h"
 
 namespace platform {
-namespace {
-
-// Large sections ask for transparent huge pages: the first write to a fresh
-// page then costs one fault per 2 MiB instead of one per 4 KiB, which for a
-// picture of tens of megabytes is most of the time of filling it. The pages
-// stay zeroed and untouched until written, as calloc leaves them.
-void AdviseHugePages(void* bits, std::size_t size) {
-    constexpr std::size_t kHugeAdviceFrom = std::size_t{4} << 20;
-    constexpr std::uintptr_t kPage = 4096;
-    if (size < kHugeAdviceFrom) return;
-    const auto start = (reinterpret_cast<std::uintptr_t>(bits) + kPage - 1) & ~(kPage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(bits) + size) & ~(kPage - 1);
-    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-}
-
-}  // namespace
-
 HBITMAP CreateDIBSection(HDC /*hdc*/, const BITMAPINFO* pbmi, UINT usage,
                          void** ppvBits, void* /*hSection*/, DWORD /*offset*/) {
     if (ppvBits != nullptr) *ppvBits = nullptr;
@@ -36,11 +18,9 @@ HBITMAP CreateDIBSection(HDC /*hdc*/, const BITMAPINFO* pbmi, UINT usage,
     auto bitmap = std::shared_ptr<gdi::BitmapObject>(new (std::nothrow) gdi::BitmapObject);
     if (!bitmap) return kNullBitmap;
     bitmap->layout = *layout;
-    // Zeroed, as the platform hands it out; calloc leaves untouched pages
-    // unmapped, so a large section costs nothing until it is drawn on.
-    bitmap->bits = static_cast<BYTE*>(std::calloc(static_cast<std::size_t>(layout->size), 1));
+    bitmap->memory = gdi::AcquireSectionMemory(static_cast<std::size_t>(layout->size));
+    bitmap->bits = bitmap->memory.data;
     if (bitmap->bits == nullptr) return kNullBitmap;
-    AdviseHugePages(bitmap->bits, static_cast<std::size_t>(layout->size));
 
     BITMAPINFOHEADER& h = bitmap->header;
     h = pbmi->bmiHeader;

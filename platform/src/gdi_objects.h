@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "dib_format.h"
+#include "section_memory.h"
 #include "platform/gdi.h"
 
 namespace platform::gdi {
@@ -18,7 +19,8 @@ struct BitmapObject {
     ~BitmapObject();
 
     DibLayout layout;
-    BYTE* bits = nullptr;  // calloc'd, layout.size bytes; owned
+    BYTE* bits = nullptr;  // layout.size bytes, from `memory`
+    SectionMemory memory;  // owned
     BITMAPINFOHEADER header{};  // as the section was made; biHeight keeps its sign
     bool stock = false;
 

@@ -8,7 +8,7 @@
 
 namespace platform::gdi {
 
-BitmapObject::~BitmapObject() { std::free(bits); }
+BitmapObject::~BitmapObject() { ReleaseSectionMemory(memory); }
 
 PixelView BitmapObject::View() const {
     return MakeView(bits, layout, 0, layout.height);
@@ -34,7 +34,8 @@ struct Registry {
         stock->layout.format.bits = 1;
         stock->layout.format.table_size = 2;
         stock->layout.format.table[1] = {255, 255, 255, 0};
-        stock->bits = static_cast<BYTE*>(std::calloc(1, 4));
+        stock->memory = AcquireSectionMemory(4);
+        stock->bits = stock->memory.data;
         stock->header.biSize = sizeof(BITMAPINFOHEADER);
         stock->header.biWidth = 1;
         stock->header.biHeight = 1;

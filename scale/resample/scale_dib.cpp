@@ -33,6 +33,26 @@ void RunBands(const Method& method, const ScaleFrame& frame) {
                       });
 }
 
+// The same-size result: the source's bytes in slices on all cores. The
+// destination's memory may have just been cleared by other cores, and a
+// copy on one thread would wait on their caches.
+void CopyPixels(const ClsDIB& src, ClsDIB& dst) {
+    constexpr std::size_t kSlice = std::size_t{256} << 10;
+    const std::size_t size = std::size_t(src.DataSize());
+    const std::uint8_t* from = src.DataPtr();
+    std::uint8_t* to = dst.DataPtr();
+    if (single_thread_forced || size < 4 * kSlice) {
+        std::memcpy(to, from, size);
+        return;
+    }
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, (size + kSlice - 1) / kSlice),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                          const std::size_t begin = r.begin() * kSlice;
+                          const std::size_t end = std::min(size, r.end() * kSlice);
+                          std::memcpy(to + begin, from + begin, end - begin);
+                      });
+}
+
 }  // namespace
 
 void ForceSingleThread(bool single) { single_thread_forced = single; }
@@ -79,7 +99,7 @@ bool ScaleDIB(std::int32_t Mode, ClsDIB& DestDIB, const ClsDIB* SrcDIB,
         return false;
     }
     if (nWidth == SrcDIB->Width() && nHeight == SrcDIB->Height()) {
-        std::memcpy(DestDIB.DataPtr(), SrcDIB->DataPtr(), std::size_t(SrcDIB->DataSize()));
+        CopyPixels(*SrcDIB, DestDIB);
         return true;
     }
 

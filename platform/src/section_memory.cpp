@@ -1,0 +1,169 @@
+// Section pixels: small blocks from calloc; large ones mapped on their own,
+// with one block kept after its section is deleted.
+//
+// A program that shows one result at a time deletes the old result just
+// before it makes the next, very often at the same size. Handing the kept
+// block out again skips mapping and faulting in its pages; it must still be
+// zeroed, and that is done in slices on all cores, which is far cheaper than
+// calloc clearing reused heap memory on the calling thread.
+#include "section_memory.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VS_SECTION_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VS_SECTION_ASAN 1
+#endif
+#endif
+#ifdef VS_SECTION_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace platform::gdi {
+namespace {
+
+constexpr std::size_t kLargeFrom = std::size_t{1} << 20;
+// Huge pages: the first write to a fresh page then costs one fault per
+// 2 MiB instead of one per 4 KiB.
+constexpr std::size_t kHugeAdviceFrom = std::size_t{4} << 20;
+constexpr std::size_t kClearSlice = std::size_t{256} << 10;
+
+// Addressable for the sanitizer: only the bytes a section owns, so that a
+// kernel writing past its rows, or anyone writing into a kept block, is
+// caught as it would be on the heap.
+void MarkOwned(BYTE* data, std::size_t size, std::size_t capacity) {
+#ifdef VS_SECTION_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(data, size);
+    ASAN_POISON_MEMORY_REGION(data + size, capacity - size);
+#else
+    (void)data, (void)size, (void)capacity;
+#endif
+}
+void MarkKept(BYTE* data, std::size_t capacity) {
+#ifdef VS_SECTION_ASAN
+    ASAN_POISON_MEMORY_REGION(data, capacity);
+#else
+    (void)data, (void)capacity;
+#endif
+}
+
+std::size_t PageSize() {
+    static const std::size_t page = [] {
+        const long p = sysconf(_SC_PAGESIZE);
+        return p > 0 ? std::size_t(p) : std::size_t{4096};
+    }();
+    return page;
+}
+
+void ClearOnAllCores(BYTE* data, std::size_t size) {
+    const std::size_t slices = (size + kClearSlice - 1) / kClearSlice;
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, slices),
+                      [data, size](const tbb::blocked_range<std::size_t>& r) {
+                          const std::size_t begin = r.begin() * kClearSlice;
+                          const std::size_t end = std::min(size, r.end() * kClearSlice);
+                          std::memset(data + begin, 0, end - begin);
+                      });
+}
+
+struct Block {
+    BYTE* data = nullptr;
+    std::size_t capacity = 0;  // bytes mapped
+};
+
+void Unmap(const Block& block) {
+#ifdef VS_SECTION_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(block.data, block.capacity);
+#endif
+    munmap(block.data, block.capacity);
+}
+
+struct KeptBlock {
+    std::mutex lock;
+    Block block;
+
+    // Empties the slot. The block comes back as `fitting` when it holds
+    // `wanted` bytes with at most a quarter more, so a much smaller picture
+    // does not pin a large block, and as `unfit` otherwise.
+    void Take(std::size_t wanted, Block& fitting, Block& unfit) {
+        std::lock_guard<std::mutex> hold(lock);
+        const bool fits = block.capacity >= wanted && block.capacity - wanted <= wanted / 4;
+        (fits ? fitting : unfit) = block;
+        block = {};
+    }
+
+    // Keeps `given` and hands back the block it replaces.
+    Block Exchange(Block given) {
+        std::lock_guard<std::mutex> hold(lock);
+        const Block older = block;
+        block = given;
+        return older;
+    }
+};
+
+KeptBlock& TheKeptBlock() {
+    static KeptBlock kept;
+    return kept;
+}
+
+}  // namespace
+
+bool IsLargeSectionSize(std::size_t size) { return size >= kLargeFrom; }
+
+SectionMemory AcquireSectionMemory(std::size_t size) {
+    SectionMemory memory;
+    if (!IsLargeSectionSize(size)) {
+        memory.data = static_cast<BYTE*>(std::calloc(size == 0 ? 1 : size, 1));
+        memory.size = memory.capacity = memory.data != nullptr ? size : 0;
+        return memory;
+    }
+    const std::size_t page = PageSize();
+    if (size > SIZE_MAX - page) return memory;
+    const std::size_t capacity = (size + page - 1) / page * page;
+
+    Block fitting, unfit;
+    TheKeptBlock().Take(capacity, fitting, unfit);
+    if (fitting.data != nullptr) {
+        memory = {fitting.data, size, fitting.capacity};
+        MarkOwned(memory.data, size, memory.capacity);
+        ClearOnAllCores(memory.data, size);
+        return memory;
+    }
+    // A block that does not fit goes back before the new one is mapped.
+    if (unfit.data != nullptr) Unmap(unfit);
+
+    void* mapped = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return memory;
+    if (capacity >= kHugeAdviceFrom) madvise(mapped, capacity, MADV_HUGEPAGE);
+    memory = {static_cast<BYTE*>(mapped), size, capacity};
+    MarkOwned(memory.data, size, capacity);
+    return memory;
+}
+
+void ReleaseSectionMemory(const SectionMemory& memory) {
+    if (memory.data == nullptr) return;
+    if (!IsLargeSectionSize(memory.size)) {
+        std::free(memory.data);
+        return;
+    }
+    MarkKept(memory.data, memory.capacity);
+    const Block older = TheKeptBlock().Exchange({memory.data, memory.capacity});
+    if (older.data != nullptr) Unmap(older);
+}
+
+void DropKeptSectionMemory() {
+    const Block kept = TheKeptBlock().Exchange({});
+    if (kept.data != nullptr) Unmap(kept);
+}
+
+}  // namespace platform::gdi

@@ -1,0 +1,30 @@
+// Memory for the pixels of DIB sections: zeroed, as the platform hands it
+// out, and cheap to get again at the size just given back.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/gdi.h"
+
+namespace platform::gdi {
+
+struct SectionMemory {
+    BYTE* data = nullptr;   // null when the memory could not be had
+    std::size_t size = 0;   // bytes asked for, all zero
+    std::size_t capacity = 0;  // bytes reserved; what Release needs back
+};
+
+// `size` zeroed bytes. Large blocks are mapped on their own and the last one
+// given back is kept for the next of about its size, so that repeating a
+// picture of the same size neither faults its pages in again nor clears them
+// on one thread: a kept block is cleared by all cores.
+SectionMemory AcquireSectionMemory(std::size_t size);
+void ReleaseSectionMemory(const SectionMemory& memory);
+
+// Gives the kept block back to the system (for tests and shutdown).
+void DropKeptSectionMemory();
+
+// Whether blocks of `size` bytes go through the mapped path.
+bool IsLargeSectionSize(std::size_t size);
+
+}  // namespace platform::gdi
