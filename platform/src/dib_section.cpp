@@ -9,8 +9,9 @@
 #include "section_memory.h"
 
 namespace platform {
-HBITMAP CreateDIBSection(HDC /*hdc*/, const BITMAPINFO* pbmi, UINT usage,
-                         void** ppvBits, void* /*hSection*/, DWORD /*offset*/) {
+namespace {
+
+HBITMAP MakeSection(const BITMAPINFO* pbmi, UINT usage, void** ppvBits, gdi::SectionFill fill) {
     if (ppvBits != nullptr) *ppvBits = nullptr;
     const auto layout = gdi::ReadDibLayout(pbmi, usage);
     if (!layout) return kNullBitmap;
@@ -18,7 +19,7 @@ HBITMAP CreateDIBSection(HDC /*hdc*/, const BITMAPINFO* pbmi, UINT usage,
     auto bitmap = std::shared_ptr<gdi::BitmapObject>(new (std::nothrow) gdi::BitmapObject);
     if (!bitmap) return kNullBitmap;
     bitmap->layout = *layout;
-    bitmap->memory = gdi::AcquireSectionMemory(static_cast<std::size_t>(layout->size));
+    bitmap->memory = gdi::AcquireSectionMemory(static_cast<std::size_t>(layout->size), fill);
     bitmap->bits = bitmap->memory.data;
     if (bitmap->bits == nullptr) return kNullBitmap;
 
@@ -33,6 +34,18 @@ HBITMAP CreateDIBSection(HDC /*hdc*/, const BITMAPINFO* pbmi, UINT usage,
     if (handle == 0) return kNullBitmap;
     if (ppvBits != nullptr) *ppvBits = bits;
     return HBITMAP{handle};
+}
+
+}  // namespace
+
+HBITMAP CreateDIBSection(HDC /*hdc*/, const BITMAPINFO* pbmi, UINT usage,
+                         void** ppvBits, void* /*hSection*/, DWORD /*offset*/) {
+    return MakeSection(pbmi, usage, ppvBits, gdi::SectionFill::kZeroed);
+}
+
+HBITMAP CreateDIBSectionToOverwrite(HDC /*hdc*/, const BITMAPINFO* pbmi, UINT usage,
+                                    void** ppvBits) {
+    return MakeSection(pbmi, usage, ppvBits, gdi::SectionFill::kOverwritten);
 }
 
 int GetObjectA(HGDIOBJ h, int cbBuffer, void* lpvObject) {

@@ -120,7 +120,7 @@ KeptBlock& TheKeptBlock() {
 
 bool IsLargeSectionSize(std::size_t size) { return size >= kLargeFrom; }
 
-SectionMemory AcquireSectionMemory(std::size_t size) {
+SectionMemory AcquireSectionMemory(std::size_t size, SectionFill fill) {
     SectionMemory memory;
     if (!IsLargeSectionSize(size)) {
         memory.data = static_cast<BYTE*>(std::calloc(size == 0 ? 1 : size, 1));
@@ -136,7 +136,7 @@ SectionMemory AcquireSectionMemory(std::size_t size) {
     if (fitting.data != nullptr) {
         memory = {fitting.data, size, fitting.capacity};
         MarkOwned(memory.data, size, memory.capacity);
-        ClearOnAllCores(memory.data, size);
+        if (fill == SectionFill::kZeroed) ClearOnAllCores(memory.data, size);
         return memory;
     }
     // A block that does not fit goes back before the new one is mapped.

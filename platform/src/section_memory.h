@@ -14,11 +14,18 @@ struct SectionMemory {
     std::size_t capacity = 0;  // bytes reserved; what Release needs back
 };
 
-// `size` zeroed bytes. Large blocks are mapped on their own and the last one
+enum class SectionFill {
+    kZeroed,
+    // The caller writes every byte before anything reads one: a kept block
+    // is handed out as it is, holding the pixels of the section that left it.
+    kOverwritten,
+};
+
+// `size` bytes, zeroed unless the caller overwrites them. Large blocks are mapped on their own and the last one
 // given back is kept for the next of about its size, so that repeating a
 // picture of the same size neither faults its pages in again nor clears them
 // on one thread: a kept block is cleared by all cores.
-SectionMemory AcquireSectionMemory(std::size_t size);
+SectionMemory AcquireSectionMemory(std::size_t size, SectionFill fill = SectionFill::kZeroed);
 void ReleaseSectionMemory(const SectionMemory& memory);
 
 // Gives the kept block back to the system (for tests and shutdown).

@@ -18,6 +18,17 @@ bool single_thread_forced = false;
 // only a small band, and the others take the rest.
 constexpr std::int64_t kPixelsPerBand = 1 << 14;
 
+// The destination is not cleared when it is made: every byte is written,
+// and the methods leave the padding at the end of each row to this.
+void ClearPadding(const ScaleFrame& frame, std::int32_t y0, std::int32_t y1) {
+    if (frame.DstPad == 0) return;
+    std::uint8_t* pad = frame.DstData + std::ptrdiff_t{y0} * frame.DstWidthBytes +
+                        3 * (std::ptrdiff_t{frame.DstMaxX} + 1);
+    for (std::int32_t y = y0; y < y1; ++y, pad += frame.DstWidthBytes) {
+        std::memset(pad, 0, std::size_t(frame.DstPad));
+    }
+}
+
 template <class Method>
 void RunBands(const Method& method, const ScaleFrame& frame) {
     const std::int32_t rows = frame.DstMaxY + 1;
@@ -25,11 +36,13 @@ void RunBands(const Method& method, const ScaleFrame& frame) {
     const std::int64_t grain = std::max<std::int64_t>(1, kPixelsPerBand / width);
     if (single_thread_forced || rows <= grain) {
         method.FillRows(0, rows);
+        ClearPadding(frame, 0, rows);
         return;
     }
     tbb::parallel_for(tbb::blocked_range<std::int32_t>(0, rows, std::int32_t(grain)),
                       [&](const tbb::blocked_range<std::int32_t>& band) {
                           method.FillRows(band.begin(), band.end());
+                          ClearPadding(frame, band.begin(), band.end());
                       });
 }
 
@@ -95,20 +108,32 @@ bool ScaleDIB(std::int32_t Mode, ClsDIB& DestDIB, const ClsDIB* SrcDIB,
         // Create would release the very pixels it is meant to read.
         return false;
     }
-    if (!DestDIB.Create(nWidth, nHeight, 24, false)) {
+    // Every byte of the new pixels is written below, so they are not
+    // cleared first; with a large result that is most of what making it costs.
+    if (!DestDIB.CreateToOverwrite(nWidth, nHeight, 24)) {
         return false;
     }
     if (nWidth == SrcDIB->Width() && nHeight == SrcDIB->Height()) {
-        CopyPixels(*SrcDIB, DestDIB);
+        CopyPixels(*SrcDIB, DestDIB);  // padding included
         return true;
     }
 
     const ScaleFrame frame = MakeScaleFrame(*SrcDIB, DestDIB);
-    switch (Mode) {
-        case kModeNearest: RunBands(NearestMethod(frame), frame); break;
-        case kModeHalftone: HalftoneStretch(*SrcDIB, DestDIB); break;
-        case kModeBilinear: RunBands(BilinearMethod(frame), frame); break;
-        case kModeCubic: RunBands(CubicMethod(frame), frame); break;
+    try {
+        switch (Mode) {
+            case kModeNearest: RunBands(NearestMethod(frame), frame); break;
+            case kModeHalftone:
+                ClearPadding(frame, 0, frame.DstMaxY + 1);
+                HalftoneStretch(*SrcDIB, DestDIB);
+                break;
+            case kModeBilinear: RunBands(BilinearMethod(frame), frame); break;
+            case kModeCubic: RunBands(CubicMethod(frame), frame); break;
+        }
+    } catch (...) {
+        // Out of memory for tables or row buffers: the result is left
+        // black, as a new surface is, rather than holding an old picture.
+        DestDIB.Cls();
+        throw;
     }
     return true;
 }

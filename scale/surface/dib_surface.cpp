@@ -52,6 +52,14 @@ platform::UINT ClsDIB::ColorUsage() const {
 }
 
 bool ClsDIB::Create(std::int32_t Width, std::int32_t Height, std::int32_t CBit, bool ClsMap) {
+    return MakeBitmap(Width, Height, CBit, ClsMap ? Blank::Cleared : Blank::AsPlatformGives);
+}
+
+bool ClsDIB::CreateToOverwrite(std::int32_t Width, std::int32_t Height, std::int32_t CBit) {
+    return MakeBitmap(Width, Height, CBit, Blank::NotCleared);
+}
+
+bool ClsDIB::MakeBitmap(std::int32_t Width, std::int32_t Height, std::int32_t CBit, Blank blank) {
     if (Width <= 0 || Height <= 0 || !IsSurfaceBitCount(CBit)) return false;
     const std::int64_t stride = WideWidthBytes(Width, CBit);
     if (stride > INT32_MAX || stride * Height > INT32_MAX) return false;
@@ -71,7 +79,9 @@ bool ClsDIB::Create(std::int32_t Width, std::int32_t Height, std::int32_t CBit, 
     hDC_ = platform::CreateCompatibleDC(platform::kNullDC);
     void* bits = nullptr;
     if (hDC_ != platform::kNullDC) {
-        hBmp_ = platform::CreateDIBSection(hDC_, BmpInfo(), ColorUsage(), &bits, nullptr, 0);
+        hBmp_ = blank == Blank::NotCleared
+                    ? platform::CreateDIBSectionToOverwrite(hDC_, BmpInfo(), ColorUsage(), &bits)
+                    : platform::CreateDIBSection(hDC_, BmpInfo(), ColorUsage(), &bits, nullptr, 0);
     }
     if (hBmp_ != platform::kNullBitmap) hOldBmp_ = platform::SelectObject(hDC_, hBmp_);
     if (hOldBmp_ == platform::kNullBitmap) {
@@ -83,7 +93,7 @@ bool ClsDIB::Create(std::int32_t Width, std::int32_t Height, std::int32_t CBit, 
     }
     DataPtr_ = static_cast<std::uint8_t*>(bits);
 
-    if (ClsMap) Cls();
+    if (blank == Blank::Cleared) Cls();
     return true;
 }
 

@@ -133,6 +133,13 @@ HDC CreateCompatibleDC(HDC reference);
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage,
                          void** ppvBits, void* hSection, DWORD offset);
 
+// Not a Win32 call: CreateDIBSection for a caller that writes every byte of
+// the pixel memory, padding included, before anything reads it. The bytes
+// are not cleared first; a large section may start with the pixels of one
+// just deleted. Spares clearing memory that is about to be overwritten.
+HBITMAP CreateDIBSectionToOverwrite(HDC hdc, const BITMAPINFO* pbmi, UINT usage,
+                                    void** ppvBits);
+
 // Selects a bitmap into a memory context and returns the bitmap it held
 // before, or 0 when either handle is dead or the bitmap is already selected
 // into another context.

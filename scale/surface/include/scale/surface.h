@@ -45,6 +45,10 @@ public:
     // the surface empty, when the bitmap section cannot be made.
     bool Create(std::int32_t Width, std::int32_t Height, std::int32_t CBit = 32,
                 bool ClsMap = true);
+    // Create with ClsMap false for a caller that writes every byte of the
+    // pixel memory, padding included, before anything reads it: the memory
+    // is not even cleared by the platform, and may hold an old picture.
+    bool CreateToOverwrite(std::int32_t Width, std::int32_t Height, std::int32_t CBit);
     void Free();
     // Sets every byte of the pixel memory, padding included, to 0.
     void Cls();
@@ -73,6 +77,9 @@ public:
     platform::UINT ColorUsage() const;
 
 private:
+    enum class Blank { Cleared, AsPlatformGives, NotCleared };
+    bool MakeBitmap(std::int32_t Width, std::int32_t Height, std::int32_t CBit, Blank blank);
+
     // Whether FileName can be written the way SaveBMP writes it, without
     // creating or emptying anything: an existing regular file that opens for
     // writing, or an absent name; either way in a folder that can take the
