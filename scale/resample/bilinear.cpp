@@ -84,9 +84,20 @@ void BilinearMethod::BuildShuffleTables() {
     // The pairs are weighed by signed 16-bit multiplies: every weight, up
     // to DstMaxX itself, must fit.
     constexpr std::int32_t kMaxWordWeight = std::numeric_limits<std::int16_t>::max();
+    t.RecipX = ReciprocalDivider::For(std::uint32_t(f.DstMaxX), 255u * std::uint32_t(f.DstMaxX));
+    t.RecipY = ReciprocalDivider::For(std::uint32_t(f.DstMaxY), 255u * std::uint32_t(f.DstMaxY));
     if (const auto high_y = t.DivY.WithHighShift()) {
         t.HighDivY = *high_y;
         t.RowPairsInWords = f.DstMaxY <= kMaxWordWeight;
+    }
+    if (t.GatherFirst && t.RecipX && t.RecipY && f.DstMaxX <= kMaxWordWeight &&
+        f.DstMaxY <= kMaxWordWeight) {
+        t.PixelWeights.resize(t.Left.size());
+        for (std::size_t k = 0; k < t.PixelWeights.size(); ++k) {
+            t.PixelWeights[k] =
+                std::uint32_t(t.LeftWeight[3 * k]) | std::uint32_t(t.RightWeight[3 * k]) << 16;
+        }
+        t.PairsGathered = true;
     }
     const auto high_x = t.DivX.WithHighShift();
     if (f.DstMaxX > kMaxWordWeight || !high_x) return;

@@ -1,5 +1,7 @@
 #include "scale/exact_divider.h"
 
+#include <cmath>
+
 namespace scale {
 
 std::optional<ExactDivider> ExactDivider::For(std::uint32_t d, std::uint32_t n_max) {
@@ -14,6 +16,20 @@ std::optional<ExactDivider> ExactDivider::For(std::uint32_t d, std::uint32_t n_m
         }
     }
     return std::nullopt;
+}
+
+std::optional<ReciprocalDivider> ReciprocalDivider::For(std::uint32_t d, std::uint32_t n_max) {
+    constexpr std::uint32_t kExactFloats = 1u << 24;
+    if (d == 0 || n_max >= kExactFloats) return std::nullopt;
+    float r = 1.0f / float(d);
+    if (double(r) < 1.0 / double(d)) r = std::nextafter(r, 2.0f);
+    const ReciprocalDivider div{r};
+    for (std::uint32_t q = 0; q <= n_max / d; ++q) {
+        const std::uint32_t first = q * d;
+        const std::uint32_t last = first + (d - 1) < n_max ? first + (d - 1) : n_max;
+        if (div.Divide(first) != q || div.Divide(last) != q) return std::nullopt;
+    }
+    return div;
 }
 
 }  // namespace scale

@@ -72,6 +72,12 @@ std::vector<Size4> Sizes(std::mt19937& rng) {
         {94, 3, 31, 3},   {96, 3, 31, 3},   {301, 2, 100, 2},
         // Sides past the 16-bit multiply-adds: 2^15 columns, 2^15 rows.
         {3, 2, 32769, 2}, {3, 3, 5, 32769},
+        // The first sides without a float reciprocal (28994 = DstMaxX, DstMaxY).
+        {3, 2, 28995, 2}, {3, 3, 5, 28995}, {64, 3, 4, 28995},
+        // Shrinks of more than 2 across, four pixels a step: outputs of 2 to
+        // 13 pixels around the steps' ends, sources without row padding.
+        {64, 5, 4, 3},    {65, 5, 5, 3},    {97, 6, 6, 4},     {100, 5, 7, 2},
+        {128, 3, 9, 3},   {96, 4, 13, 4},   {4000, 3, 500, 2}, {4000, 3, 2, 3},
     };
     std::uniform_int_distribution<std::int32_t> side(1, 70), dst_side(2, 150);
     for (int n = 0; n < 60; ++n) sizes.push_back({side(rng), side(rng), dst_side(rng), dst_side(rng)});
@@ -120,7 +126,8 @@ TEST_P(KernelSetTest, GivesThePlainBytesAtTheExtremes) {
 }
 
 // The byte-shuffling kernel is the one that runs for enlargements and
-// mild shrinks; sharper shrinks keep the gathering one.
+// mild shrinks; sharper shrinks gather, in registers where the divisions
+// have float reciprocals.
 TEST(KernelChoiceTest, BilinearShufflesWhereThePairsFitAWindow) {
     const auto available = scale::AvailableKernelSets();
     if (std::find(available.begin(), available.end(), KernelSet::Avx2) == available.end()) {
@@ -129,14 +136,19 @@ TEST(KernelChoiceTest, BilinearShufflesWhereThePairsFitAWindow) {
     const struct {
         Size4 size;
         bool shuffled;
+        bool gathered;  // pairs read straight from the source rows
     } cases[] = {
-        {{300, 200, 600, 400}, true},  {{64, 48, 512, 384}, true}, {{300, 200, 150, 100}, true},
-        {{400, 300, 50, 37}, false},  {{3, 2, 32769, 2}, false},  {{3, 3, 5, 32769}, true},
+        {{300, 200, 600, 400}, true, false}, {{64, 48, 512, 384}, true, false},
+        {{300, 200, 150, 100}, true, false}, {{400, 300, 50, 37}, false, true},
+        {{3, 2, 32769, 2}, false, false},    {{3, 3, 5, 32769}, true, false},
+        {{64, 3, 4, 28995}, false, false},   {{64, 3, 4, 28994}, false, true},
     };
     for (const auto& c : cases) {
         Picture src(c.size.sw, c.size.sh), dst(c.size.dw, c.size.dh);
         const scale::BilinearMethod method(FrameOf(src, dst), KernelSet::Avx2);
         EXPECT_EQ(method.Tables().Shuffled, c.shuffled)
+            << c.size.sw << "x" << c.size.sh << " -> " << c.size.dw << "x" << c.size.dh;
+        EXPECT_EQ(method.Tables().PairsGathered, c.gathered)
             << c.size.sw << "x" << c.size.sh << " -> " << c.size.dw << "x" << c.size.dh;
     }
 }

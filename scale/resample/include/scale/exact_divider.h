@@ -34,4 +34,21 @@ struct ExactDivider {
     }
 };
 
+// Division by a per-call constant as one single-precision multiply by the
+// reciprocal rounded up, truncated, for numerators below 2^24 (exact as
+// floats). float(n) * r is rounded monotonically in n, so the quotient is
+// floor(n / d) for every n of [q d, q d + d - 1] as soon as it is at both
+// ends; For checks the two ends of every quotient up to n_max / d (512
+// products for the bilinear range) and gives none where one is off, which
+// happens from d = 28994 on for numerators up to 255 d.
+struct ReciprocalDivider {
+    float reciprocal = 1.0f;
+
+    static std::optional<ReciprocalDivider> For(std::uint32_t d, std::uint32_t n_max);
+
+    std::uint32_t Divide(std::uint32_t n) const {
+        return std::uint32_t(float(n) * reciprocal);
+    }
+};
+
 }  // namespace scale

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "scale/exact_divider.h"
@@ -113,6 +114,18 @@ public:
         // DivY with a shift of 32 or more.
         bool RowPairsInWords = false;
         ExactDivider HighDivY;
+        // The same divisions as one float multiply each (AVX2), where the
+        // reciprocal is exact for every numerator (DstMaxX, DstMaxY below
+        // about 29000).
+        std::optional<ReciprocalDivider> RecipX;
+        std::optional<ReciprocalDivider> RecipY;
+        // Gathering (AVX2, GatherFirst with both reciprocals and 16-bit
+        // weights): each destination pixel's two source pixels are read
+        // as one 8-byte window from each row and weighed down and across
+        // in registers. The left weight of every pixel, with the right one
+        // in the high half.
+        bool PairsGathered = false;
+        std::vector<std::uint32_t> PixelWeights;
     };
     const ScaleFrame& Frame() const { return frame_; }
     const RowTables& Tables() const { return tables_; }
