@@ -41,15 +41,16 @@ std::vector<std::int32_t> RandomCuts(std::int32_t h, std::mt19937& rng) {
     return cuts;
 }
 
+// The bands between consecutive cuts, filled from the last one back.
 template <class Method>
-void ExpectSetMatchesPlain(KernelSet set, const Picture& src, const Size4& s, std::mt19937& rng) {
+void ExpectSetMatchesPlain(KernelSet set, const Picture& src, const Size4& s,
+                           const std::vector<std::int32_t>& cuts) {
     Picture plain = Sentinel(s.dw, s.dh, 0x3C);
     Picture fast = Sentinel(s.dw, s.dh, 0xC3);
     const Method reference(FrameOf(src, plain), KernelSet::Plain);
     reference.FillRows(0, s.dh);
 
     const Method method(FrameOf(src, fast), set);
-    const std::vector<std::int32_t> cuts = RandomCuts(s.dh, rng);
     for (std::size_t n = cuts.size() - 1; n-- > 0;) method.FillRows(cuts[n], cuts[n + 1]);
     if (fast.bytes != plain.bytes) {
         std::size_t at = 0;
@@ -59,6 +60,11 @@ void ExpectSetMatchesPlain(KernelSet set, const Picture& src, const Size4& s, st
                       << at / std::size_t(fast.stride) << ", byte " << at % std::size_t(fast.stride)
                       << ": " << int(fast.bytes[at]) << ", plain " << int(plain.bytes[at]);
     }
+}
+
+template <class Method>
+void ExpectSetMatchesPlain(KernelSet set, const Picture& src, const Size4& s, std::mt19937& rng) {
+    ExpectSetMatchesPlain<Method>(set, src, s, RandomCuts(s.dh, rng));
 }
 
 std::vector<Size4> Sizes(std::mt19937& rng) {
@@ -121,6 +127,33 @@ TEST_P(KernelSetTest, GivesThePlainBytesAtTheExtremes) {
             ExpectSetMatchesPlain<scale::NearestMethod>(set, *src, s, rng);
             ExpectSetMatchesPlain<scale::BilinearMethod>(set, *src, s, rng);
             ExpectSetMatchesPlain<scale::CubicMethod>(set, *src, s, rng);
+        }
+    }
+}
+
+// Cubic rows go four at a time, with two or three left over filling the
+// lanes by repeating a row, and one alone on its own; the sixteen-byte
+// stores of each row stop where they would pass its last pixel. So: bands
+// of every height from 1 to 9, destination widths on both sides of where
+// the stores stop, and an 8x enlargement whose rows share source rows.
+TEST_P(KernelSetTest, CubicBandsOfEveryHeightGiveThePlainBytes) {
+    const KernelSet set = GetParam();
+    const auto available = scale::AvailableKernelSets();
+    if (std::find(available.begin(), available.end(), set) == available.end()) {
+        GTEST_SKIP() << scale::KernelSetName(set) << " does not run on this processor";
+    }
+    std::mt19937 rng(7004);
+    const Size4 sizes[] = {{5, 4, 2, 9},   {5, 4, 3, 9},   {5, 4, 5, 9},   {5, 4, 6, 9},
+                           {5, 4, 7, 9},   {9, 6, 10, 9},  {9, 6, 11, 9},  {17, 6, 13, 9},
+                           {4, 3, 2, 2},   {6, 5, 48, 40}, {41, 30, 7, 23}};
+    for (const Size4& s : sizes) {
+        const Picture src = RandomPicture(s.sw, s.sh, rng);
+        for (std::int32_t band = 1; band <= 9; ++band) {
+            std::vector<std::int32_t> cuts;
+            for (std::int32_t y = 0; y < s.dh; y += band) cuts.push_back(y);
+            cuts.push_back(s.dh);
+            SCOPED_TRACE(testing::Message() << "bands of " << band << " rows");
+            ExpectSetMatchesPlain<scale::CubicMethod>(set, src, s, cuts);
         }
     }
 }
