@@ -66,7 +66,9 @@ TEST(ReusedMemory, ResultsDoNotDependOnWhatTheMemoryHeld) {
                     ASSERT_EQ(result.DataSize(), reference.DataSize());
                     EXPECT_EQ(std::memcmp(result.DataPtr(), reference.DataPtr(),
                                           std::size_t(result.DataSize())), 0);
-                    if (size.w != src.Width()) EXPECT_TRUE(PaddingIsZero(result));
+                    if (size.w != src.Width()) {
+                        EXPECT_TRUE(PaddingIsZero(result));
+                    }
                 }
             }
         }
