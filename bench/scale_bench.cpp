@@ -9,7 +9,8 @@
 // (threads:all); methods 0, 2 and 3 also with the plain reference kernels on
 // one thread (plain). Copy/<workload> is ScaleDIB at the destination's own
 // size: making a surface of that size and copying a picture into it, the
-// least any method can cost.
+// least any method can cost; it too runs on one thread and on all cores,
+// since the copy is spread over the cores like the methods' rows.
 //
 // Reports the median and the minimum of the repetitions.
 #include <benchmark/benchmark.h>
@@ -111,8 +112,11 @@ void BM_ScaleDIB(benchmark::State& state, std::int32_t mode, Workload load, Run 
 }
 
 // ScaleDIB at the source's own size: Create and one copy of the pixels.
-void BM_Copy(benchmark::State& state, Workload load) {
+void BM_Copy(benchmark::State& state, Workload load, Run run) {
     const scale::ClsDIB& src = Source(load.dst_w, load.dst_h);
+    const std::size_t threads =
+        run == Run::AllThreads ? std::size_t(tbb::info::default_concurrency()) : 1;
+    const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
     scale::InitPtrs();
     for (auto _ : state) {
         scale::ClsDIB dest;
@@ -167,8 +171,11 @@ const int kRegistered = [] {
                                                        mode, load, Run::PlainOneThread));
             }
         }
-        Configure(benchmark::RegisterBenchmark((std::string("Copy/") + load.name).c_str(), BM_Copy,
-                                               load));
+        const std::string copy = std::string("Copy/") + load.name;
+        Configure(benchmark::RegisterBenchmark((copy + "/threads:1").c_str(), BM_Copy, load,
+                                               Run::OneThread));
+        Configure(benchmark::RegisterBenchmark((copy + "/threads:all").c_str(), BM_Copy, load,
+                                               Run::AllThreads));
         const std::string tables = std::string("Tables/") + load.name;
         Configure(benchmark::RegisterBenchmark((tables + "/nearest").c_str(),
                                                BM_Tables<scale::NearestMethod>, load));

@@ -6,7 +6,9 @@
 // only where the position reaches them. Pure copies, no arithmetic on pixel
 // values. A destination row whose source row is that of the row before it
 // is a block copy of that row, padding included.
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "band_kernels.h"
 
@@ -25,6 +27,39 @@ NearestMethod::NearestMethod(const ScaleFrame& frame, KernelSet kernels)
     for (std::int32_t k = 0; k <= frame.DstMaxX; ++k) {
         ColMap_[k] = std::int32_t(std::int64_t{frame.SrcMaxX} * k / frame.DstMaxX);
     }
+    if (kernels == KernelSet::Avx2) BuildShuffleTables();
+}
+
+void NearestMethod::BuildShuffleTables() {
+    const std::size_t row_bytes = 3 * (std::size_t(frame_.DstMaxX) + 1);
+    if (row_bytes < 32) return;
+    const std::size_t blocks = (row_bytes + 31) / 32;
+    ShuffleTables t;
+    t.WindowStart.resize(2 * blocks);
+    t.Mask.resize(32 * blocks);
+    // The source byte that destination byte b copies.
+    auto source_byte = [&](std::size_t b) {
+        return 3 * std::int64_t{ColMap_[b / 3]} + std::int64_t(b % 3);
+    };
+    for (std::size_t j = 0; j < blocks; ++j) {
+        const std::size_t block = std::min(32 * j, row_bytes - 32);
+        for (std::size_t half = 0; half < 2; ++half) {
+            const std::size_t first = block + 16 * half;
+            std::int64_t low = source_byte(first), high = low;
+            for (std::size_t b = first; b < first + 16; ++b) {
+                low = std::min(low, source_byte(b));
+                high = std::max(high, source_byte(b));
+            }
+            if (high - low > 15) return;  // shrinking too much for one window
+            t.WindowStart[2 * j + half] = std::int32_t(low);
+            t.ReadEnd = std::max(t.ReadEnd, low + 16);
+            for (std::size_t b = first; b < first + 16; ++b) {
+                t.Mask[32 * j + (b - block)] = std::uint8_t(source_byte(b) - low);
+            }
+        }
+    }
+    t.Usable = true;
+    shuffles_ = std::move(t);
 }
 
 void NearestMethod::FillRowsPlain(std::int32_t y0, std::int32_t y1) const {

@@ -186,6 +186,28 @@ TEST(KernelChoiceTest, BilinearShufflesWhereThePairsFitAWindow) {
     }
 }
 
+// Nearest rows go by byte shuffles wherever 16 destination bytes come from
+// 16 source bytes (enlarging, not shrinking) and a row has 32 bytes or more.
+TEST(KernelChoiceTest, NearestShufflesWhereTheBytesFitAWindow) {
+    const auto available = scale::AvailableKernelSets();
+    if (std::find(available.begin(), available.end(), KernelSet::Avx2) == available.end()) {
+        GTEST_SKIP() << "avx2 does not run on this processor";
+    }
+    const struct {
+        Size4 size;
+        bool shuffled;
+    } cases[] = {
+        {{300, 200, 600, 400}, true}, {{31, 37, 41, 23}, true},   {{16, 12, 16, 3}, true},
+        {{100, 2, 90, 2}, false},     {{300, 200, 150, 100}, false}, {{5, 5, 10, 9}, false},
+    };
+    for (const auto& c : cases) {
+        Picture src(c.size.sw, c.size.sh), dst(c.size.dw, c.size.dh);
+        const scale::NearestMethod method(FrameOf(src, dst), KernelSet::Avx2);
+        EXPECT_EQ(method.Shuffles().Usable, c.shuffled)
+            << c.size.sw << "x" << c.size.sh << " -> " << c.size.dw << "x" << c.size.dh;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sets, KernelSetTest,
                          testing::Values(KernelSet::Baseline, KernelSet::Avx2),
                          [](const testing::TestParamInfo<KernelSet>& info) {

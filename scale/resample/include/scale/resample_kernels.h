@@ -62,10 +62,27 @@ public:
     const ScaleFrame& Frame() const { return frame_; }
     const std::vector<std::int32_t>& ColMap() const { return ColMap_; }
 
+    // The AVX2 kernel's byte shuffles: a destination row in blocks of 32
+    // bytes (the last block ends with the row and may overlap the one
+    // before), each half of a block the bytes of one 16-byte window of the
+    // source row. Usable where every half's bytes lie within 16 source
+    // bytes, which holds wherever the row is not narrowed, and a row is 32
+    // bytes or more.
+    struct ShuffleTables {
+        std::vector<std::int32_t> WindowStart;  // two per block: its halves
+        std::vector<std::uint8_t> Mask;         // 32 per block
+        std::int64_t ReadEnd = 0;  // bytes of a source row the windows reach
+        bool Usable = false;
+    };
+    const ShuffleTables& Shuffles() const { return shuffles_; }
+
 private:
     using Band = void (*)(const NearestMethod&, std::int32_t, std::int32_t);
+    void BuildShuffleTables();
+
     ScaleFrame frame_;
     std::vector<std::int32_t> ColMap_;  // source column of each destination column
+    ShuffleTables shuffles_;
     KernelSet kernels_;
     Band band_;
 };
