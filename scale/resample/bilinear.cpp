@@ -17,6 +17,7 @@
 #include <limits>
 
 #include "band_kernels.h"
+#include "scale/stepped_quotient.h"
 
 namespace scale {
 
@@ -28,10 +29,10 @@ void BilinearRowsPlain(const BilinearMethod& method, std::int32_t y0, std::int32
 
 BilinearMethod::BilinearMethod(const ScaleFrame& frame, KernelSet kernels)
     : frame_(frame), ColQ_(std::size_t(frame.DstMaxX)), ColR_(std::size_t(frame.DstMaxX)) {
-    for (std::int32_t k = 0; k < frame.DstMaxX; ++k) {
-        const std::int64_t t = std::int64_t{frame.SrcMaxX} * k;
-        ColQ_[k] = std::int32_t(t / frame.DstMaxX);
-        ColR_[k] = std::int32_t(t % frame.DstMaxX);
+    SteppedQuotient column(frame.SrcMaxX, frame.DstMaxX);
+    for (std::int32_t k = 0; k < frame.DstMaxX; ++k, column.Next()) {
+        ColQ_[k] = column.Quotient();
+        ColR_[k] = column.Remainder();
     }
     if (kernels != KernelSet::Plain && !BuildRowTables()) kernels = KernelSet::Plain;
     if (kernels == KernelSet::Avx2) BuildShuffleTables();

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "band_kernels.h"
+#include "scale/stepped_quotient.h"
 
 namespace scale {
 
@@ -23,9 +24,9 @@ void NearestRowsPlain(const NearestMethod& method, std::int32_t y0, std::int32_t
 NearestMethod::NearestMethod(const ScaleFrame& frame, KernelSet kernels)
     : frame_(frame), ColMap_(std::size_t(frame.DstMaxX) + 1), kernels_(kernels),
       band_(PickBand<Band>(kernels, NearestRowsPlain, NearestRowsBaseline, NearestRowsAvx2)) {
-    // 64-bit products: the maps stay exact for any width Create accepts.
-    for (std::int32_t k = 0; k <= frame.DstMaxX; ++k) {
-        ColMap_[k] = std::int32_t(std::int64_t{frame.SrcMaxX} * k / frame.DstMaxX);
+    SteppedQuotient column(frame.SrcMaxX, frame.DstMaxX);
+    for (std::int32_t k = 0; k <= frame.DstMaxX; ++k, column.Next()) {
+        ColMap_[k] = column.Quotient();
     }
     if (kernels == KernelSet::Avx2) BuildShuffleTables();
 }
