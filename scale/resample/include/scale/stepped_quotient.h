@@ -10,10 +10,10 @@ namespace scale {
 
 class SteppedQuotient {
 public:
-    // 0 <= a, 0 < d.
+    // 0 <= a, 0 < d; the quotients fit 32 bits for k <= d.
     SteppedQuotient(std::int32_t a, std::int32_t d) : step_q_(a / d), step_r_(a % d), d_(d) {}
 
-    std::int32_t Quotient() const { return q_; }
+    std::int32_t Quotient() const { return std::int32_t(q_); }
     std::int32_t Remainder() const { return std::int32_t(r_); }
     void Next() {
         q_ += step_q_;
@@ -25,10 +25,12 @@ public:
     }
 
 private:
-    std::int32_t step_q_;
-    std::int64_t step_r_;  // the sum of two remainders may pass 2^31
+    // 64 bits: the sum of two remainders may pass 2^31, and so may the
+    // quotient one step past k = d, where a loop's last Next() leaves it.
+    std::int64_t step_q_;
+    std::int64_t step_r_;
     std::int64_t d_;
-    std::int32_t q_ = 0;
+    std::int64_t q_ = 0;
     std::int64_t r_ = 0;
 };
 
