@@ -29,6 +29,11 @@ Picture Sentinel(std::int32_t w, std::int32_t h, std::uint8_t pixels) {
     return p;
 }
 
+bool Runs(KernelSet set) {
+    const auto available = scale::AvailableKernelSets();
+    return std::find(available.begin(), available.end(), set) != available.end();
+}
+
 // Random cuts between 1 and h - 1, bands filled out of order.
 std::vector<std::int32_t> RandomCuts(std::int32_t h, std::mt19937& rng) {
     std::vector<std::int32_t> cuts = {0, h};
@@ -94,8 +99,7 @@ class KernelSetTest : public testing::TestWithParam<KernelSet> {};
 
 TEST_P(KernelSetTest, GivesThePlainBytes) {
     const KernelSet set = GetParam();
-    const auto available = scale::AvailableKernelSets();
-    if (std::find(available.begin(), available.end(), set) == available.end()) {
+    if (!Runs(set)) {
         GTEST_SKIP() << scale::KernelSetName(set) << " does not run on this processor";
     }
     std::mt19937 rng(7001);
@@ -111,8 +115,7 @@ TEST_P(KernelSetTest, GivesThePlainBytes) {
 // both ends, and a picture of all 255 gives the largest numerators.
 TEST_P(KernelSetTest, GivesThePlainBytesAtTheExtremes) {
     const KernelSet set = GetParam();
-    const auto available = scale::AvailableKernelSets();
-    if (std::find(available.begin(), available.end(), set) == available.end()) {
+    if (!Runs(set)) {
         GTEST_SKIP() << scale::KernelSetName(set) << " does not run on this processor";
     }
     std::mt19937 rng(7002);
@@ -138,8 +141,7 @@ TEST_P(KernelSetTest, GivesThePlainBytesAtTheExtremes) {
 // the stores stop, and an 8x enlargement whose rows share source rows.
 TEST_P(KernelSetTest, CubicBandsOfEveryHeightGiveThePlainBytes) {
     const KernelSet set = GetParam();
-    const auto available = scale::AvailableKernelSets();
-    if (std::find(available.begin(), available.end(), set) == available.end()) {
+    if (!Runs(set)) {
         GTEST_SKIP() << scale::KernelSetName(set) << " does not run on this processor";
     }
     std::mt19937 rng(7004);
@@ -162,8 +164,7 @@ TEST_P(KernelSetTest, CubicBandsOfEveryHeightGiveThePlainBytes) {
 // mild shrinks; sharper shrinks gather, in registers where the divisions
 // have float reciprocals.
 TEST(KernelChoiceTest, BilinearShufflesWhereThePairsFitAWindow) {
-    const auto available = scale::AvailableKernelSets();
-    if (std::find(available.begin(), available.end(), KernelSet::Avx2) == available.end()) {
+    if (!Runs(KernelSet::Avx2)) {
         GTEST_SKIP() << "avx2 does not run on this processor";
     }
     const struct {
@@ -189,8 +190,7 @@ TEST(KernelChoiceTest, BilinearShufflesWhereThePairsFitAWindow) {
 // Nearest rows go by byte shuffles wherever 16 destination bytes come from
 // 16 source bytes (enlarging, not shrinking) and a row has 32 bytes or more.
 TEST(KernelChoiceTest, NearestShufflesWhereTheBytesFitAWindow) {
-    const auto available = scale::AvailableKernelSets();
-    if (std::find(available.begin(), available.end(), KernelSet::Avx2) == available.end()) {
+    if (!Runs(KernelSet::Avx2)) {
         GTEST_SKIP() << "avx2 does not run on this processor";
     }
     const struct {
