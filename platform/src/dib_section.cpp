@@ -20,8 +20,7 @@ HBITMAP MakeSection(const BITMAPINFO* pbmi, UINT usage, void** ppvBits, gdi::Sec
     if (!bitmap) return kNullBitmap;
     bitmap->layout = *layout;
     bitmap->memory = gdi::AcquireSectionMemory(static_cast<std::size_t>(layout->size), fill);
-    bitmap->bits = bitmap->memory.data;
-    if (bitmap->bits == nullptr) return kNullBitmap;
+    if (bitmap->Bits() == nullptr) return kNullBitmap;
 
     BITMAPINFOHEADER& h = bitmap->header;
     h = pbmi->bmiHeader;
@@ -29,7 +28,7 @@ HBITMAP MakeSection(const BITMAPINFO* pbmi, UINT usage, void** ppvBits, gdi::Sec
     h.biSizeImage = static_cast<DWORD>(layout->size);
     h.biClrUsed = static_cast<DWORD>(layout->format.table_size);
 
-    void* bits = bitmap->bits;
+    void* bits = bitmap->Bits();
     const std::uint32_t handle = gdi::RegisterBitmap(std::move(bitmap));
     if (handle == 0) return kNullBitmap;
     if (ppvBits != nullptr) *ppvBits = bits;
@@ -63,7 +62,7 @@ int GetObjectA(HGDIOBJ h, int cbBuffer, void* lpvObject) {
     record.dsBm.bmBitsPixel = static_cast<WORD>(layout.format.bits);
     // The stock bitmap is a device bitmap: no memory to paint from, and no
     // DIBSECTION record.
-    record.dsBm.bmBits = bitmap->stock ? nullptr : bitmap->bits;
+    record.dsBm.bmBits = bitmap->stock ? nullptr : bitmap->Bits();
     if (bitmap->stock || cbBuffer < int(sizeof(DIBSECTION))) {
         std::memcpy(lpvObject, &record.dsBm, sizeof(BITMAP));
         return sizeof(BITMAP);

@@ -19,8 +19,8 @@ struct BitmapObject {
     ~BitmapObject();
 
     DibLayout layout;
-    BYTE* bits = nullptr;  // layout.size bytes, from `memory`
-    SectionMemory memory;  // owned
+    SectionMemory memory;  // the pixels, layout.size bytes; owned
+    BYTE* Bits() const { return memory.data; }
     BITMAPINFOHEADER header{};  // as the section was made; biHeight keeps its sign
     bool stock = false;
 

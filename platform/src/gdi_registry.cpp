@@ -11,7 +11,7 @@ namespace platform::gdi {
 BitmapObject::~BitmapObject() { ReleaseSectionMemory(memory); }
 
 PixelView BitmapObject::View() const {
-    return MakeView(bits, layout, 0, layout.height);
+    return MakeView(Bits(), layout, 0, layout.height);
 }
 
 namespace {
@@ -35,7 +35,6 @@ struct Registry {
         stock->layout.format.table_size = 2;
         stock->layout.format.table[1] = {255, 255, 255, 0};
         stock->memory = AcquireSectionMemory(4);
-        stock->bits = stock->memory.data;
         stock->header.biSize = sizeof(BITMAPINFOHEADER);
         stock->header.biWidth = 1;
         stock->header.biHeight = 1;
