@@ -3,9 +3,10 @@
 //
 // A program that shows one result at a time deletes the old result just
 // before it makes the next, very often at the same size. Handing the kept
-// block out again skips mapping and faulting in its pages; it must still be
-// zeroed, and that is done in slices on all cores, which is far cheaper than
-// calloc clearing reused heap memory on the calling thread.
+// block out again skips mapping and faulting in its pages. It is zeroed in
+// slices on all cores, which is far cheaper than calloc clearing reused
+// heap memory on the calling thread, unless the caller will overwrite every
+// byte anyway.
 #include "section_memory.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 // Memory for the pixels of DIB sections: zeroed, as the platform hands it
-// out, and cheap to get again at the size just given back.
+// out (unless the caller will overwrite it), and cheap to get again at the
+// size just given back.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,7 @@ namespace platform::gdi {
 
 struct SectionMemory {
     BYTE* data = nullptr;   // null when the memory could not be had
-    std::size_t size = 0;   // bytes asked for, all zero
+    std::size_t size = 0;   // bytes asked for
     std::size_t capacity = 0;  // bytes reserved; what Release needs back
 };
 
@@ -21,10 +22,11 @@ enum class SectionFill {
     kOverwritten,
 };
 
-// `size` bytes, zeroed unless the caller overwrites them. Large blocks are mapped on their own and the last one
-// given back is kept for the next of about its size, so that repeating a
-// picture of the same size neither faults its pages in again nor clears them
-// on one thread: a kept block is cleared by all cores.
+// `size` bytes, zeroed unless the caller overwrites them. Large blocks are
+// mapped on their own and the last one given back is kept for the next of
+// about its size, so that repeating a picture of the same size neither
+// faults its pages in again nor clears them on one thread: a kept block is
+// cleared by all cores, or not at all for kOverwritten.
 SectionMemory AcquireSectionMemory(std::size_t size, SectionFill fill = SectionFill::kZeroed);
 void ReleaseSectionMemory(const SectionMemory& memory);
 
