@@ -87,11 +87,16 @@ const scale::ClsDIB& Source(std::int32_t w, std::int32_t h) {
 
 enum class Run { OneThread, AllThreads, PlainOneThread };
 
-void BM_ScaleDIB(benchmark::State& state, std::int32_t mode, Workload load, Run run) {
-    const scale::ClsDIB& src = Source(load.src_w, load.src_h);
+// oneTBB capped at one thread, or at every core, for as long as it lives.
+tbb::global_control ThreadLimit(Run run) {
     const std::size_t threads =
         run == Run::AllThreads ? std::size_t(tbb::info::default_concurrency()) : 1;
-    const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    return tbb::global_control(tbb::global_control::max_allowed_parallelism, threads);
+}
+
+void BM_ScaleDIB(benchmark::State& state, std::int32_t mode, Workload load, Run run) {
+    const scale::ClsDIB& src = Source(load.src_w, load.src_h);
+    const tbb::global_control limit = ThreadLimit(run);
     scale::InitPtrs();
     scale::ForcePlainKernels(run == Run::PlainOneThread);
     for (auto _ : state) {
@@ -114,9 +119,7 @@ void BM_ScaleDIB(benchmark::State& state, std::int32_t mode, Workload load, Run 
 // ScaleDIB at the source's own size: Create and one copy of the pixels.
 void BM_Copy(benchmark::State& state, Workload load, Run run) {
     const scale::ClsDIB& src = Source(load.dst_w, load.dst_h);
-    const std::size_t threads =
-        run == Run::AllThreads ? std::size_t(tbb::info::default_concurrency()) : 1;
-    const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    const tbb::global_control limit = ThreadLimit(run);
     scale::InitPtrs();
     for (auto _ : state) {
         scale::ClsDIB dest;

@@ -40,6 +40,8 @@ constexpr std::size_t kLargeFrom = std::size_t{1} << 20;
 constexpr std::size_t kHugeAdviceFrom = std::size_t{4} << 20;
 constexpr std::size_t kClearSlice = std::size_t{256} << 10;
 
+bool IsLargeSectionSize(std::size_t size) { return size >= kLargeFrom; }
+
 // Addressable for the sanitizer: only the bytes a section owns, so that a
 // kernel writing past its rows, or anyone writing into a kept block, is
 // caught as it would be on the heap.
@@ -118,8 +120,6 @@ KeptBlock& TheKeptBlock() {
 }
 
 }  // namespace
-
-bool IsLargeSectionSize(std::size_t size) { return size >= kLargeFrom; }
 
 SectionMemory AcquireSectionMemory(std::size_t size, SectionFill fill) {
     SectionMemory memory;

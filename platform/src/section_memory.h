@@ -30,10 +30,7 @@ enum class SectionFill {
 SectionMemory AcquireSectionMemory(std::size_t size, SectionFill fill = SectionFill::kZeroed);
 void ReleaseSectionMemory(const SectionMemory& memory);
 
-// Gives the kept block back to the system (for tests and shutdown).
+// Gives the kept block back to the system, so a test starts with none.
 void DropKeptSectionMemory();
-
-// Whether blocks of `size` bytes go through the mapped path.
-bool IsLargeSectionSize(std::size_t size);
 
 }  // namespace platform::gdi

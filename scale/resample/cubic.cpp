@@ -91,6 +91,26 @@ CubicMethod::CubicMethod(const ScaleFrame& frame, KernelSet kernels)
         Weights(p.t, col.ColW);
         for (int j = 0; j < 4; ++j) ColWeights_[4 * std::size_t(k) + j] = col.ColW[j];
     }
+    if (kernels != KernelSet::Plain) FindBytesRead();
+}
+
+void CubicMethod::FindBytesRead() {
+    const ScaleFrame& f = frame_;
+    if (f.DstMaxX >= f.SrcMaxX) {
+        BytesRead_ = {{0, 3 * (std::size_t(f.SrcMaxX) + 1)}};
+        return;
+    }
+    std::int32_t lo = 0, hi = -2;  // the run being gathered, in columns
+    for (const ColumnTaps& col : Cols_) {
+        const std::int32_t first = std::max(col.ColX - 1, 0);
+        const std::int32_t last = std::min(col.ColX + 2, f.SrcMaxX);
+        if (first > hi + 1) {
+            if (hi >= lo) BytesRead_.push_back({3 * std::size_t(lo), 3 * (std::size_t(hi) + 1)});
+            lo = first;
+        }
+        hi = std::max(hi, last);
+    }
+    BytesRead_.push_back({3 * std::size_t(lo), 3 * (std::size_t(hi) + 1)});
 }
 
 void CubicMethod::FillRowsPlain(std::int32_t y0, std::int32_t y1) const {

@@ -198,11 +198,22 @@ public:
     // The column weights again, widened to double, four per column.
     const std::vector<double>& ColumnWeights() const { return ColWeights_; }
 
+    // The bytes of a source row whose column sums some destination pixel
+    // reads, as runs [from, to): when shrinking, the columns between
+    // neighbourhoods are skipped; otherwise the run is the whole row.
+    struct ByteRun {
+        std::size_t from, to;
+    };
+    const std::vector<ByteRun>& BytesRead() const { return BytesRead_; }
+
 private:
     using Band = void (*)(const CubicMethod&, std::int32_t, std::int32_t);
+    void FindBytesRead();
+
     ScaleFrame frame_;
     std::vector<ColumnTaps> Cols_;
     std::vector<double> ColWeights_;
+    std::vector<ByteRun> BytesRead_;
     KernelSet kernels_;
     Band band_;
 };
