@@ -46,9 +46,9 @@ void RunBands(const Method& method, const ScaleFrame& frame) {
                       });
 }
 
-// The same-size result: the source's bytes in slices on all cores. The
-// destination's memory may have just been cleared by other cores, and a
-// copy on one thread would wait on their caches.
+// The same-size result: the source's bytes, padding included, in slices
+// on all cores. One core alone is held to its own share of the memory
+// bandwidth, and a reused destination was last written by other cores.
 void CopyPixels(const ClsDIB& src, ClsDIB& dst) {
     constexpr std::size_t kSlice = std::size_t{256} << 10;
     const std::size_t size = std::size_t(src.DataSize());
