@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include <malloc.h>
+
 #include "gdi_objects.h"
 #include "section_memory.h"
 
@@ -45,6 +47,11 @@ HBITMAP CreateDIBSection(HDC /*hdc*/, const BITMAPINFO* pbmi, UINT usage,
 HBITMAP CreateDIBSectionToOverwrite(HDC /*hdc*/, const BITMAPINFO* pbmi, UINT usage,
                                     void** ppvBits) {
     return MakeSection(pbmi, usage, ppvBits, gdi::SectionFill::kOverwritten);
+}
+
+void ReleaseSpareSectionMemory() {
+    gdi::DropKeptSectionMemory();
+    malloc_trim(0);
 }
 
 int GetObjectA(HGDIOBJ h, int cbBuffer, void* lpvObject) {

@@ -10,6 +10,8 @@
 #include "section_memory.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -119,10 +121,16 @@ KeptBlock& TheKeptBlock() {
     return kept;
 }
 
+std::atomic<std::size_t>& SizeLimit() {
+    static std::atomic<std::size_t> limit{SIZE_MAX};
+    return limit;
+}
+
 }  // namespace
 
 SectionMemory AcquireSectionMemory(std::size_t size, SectionFill fill) {
     SectionMemory memory;
+    if (size > SizeLimit().load(std::memory_order_relaxed)) return memory;
     if (!IsLargeSectionSize(size)) {
         memory.data = static_cast<BYTE*>(std::calloc(size == 0 ? 1 : size, 1));
         memory.size = memory.capacity = memory.data != nullptr ? size : 0;
@@ -160,6 +168,10 @@ void ReleaseSectionMemory(const SectionMemory& memory) {
     MarkKept(memory.data, memory.capacity);
     const Block older = TheKeptBlock().Exchange({memory.data, memory.capacity});
     if (older.data != nullptr) Unmap(older);
+}
+
+void LimitSectionMemory(std::size_t bytes) {
+    SizeLimit().store(bytes, std::memory_order_relaxed);
 }
 
 void DropKeptSectionMemory() {

@@ -33,4 +33,9 @@ void ReleaseSectionMemory(const SectionMemory& memory);
 // Gives the kept block back to the system, so a test starts with none.
 void DropKeptSectionMemory();
 
+// Refuses sections of more than `bytes` from now on, as if their memory
+// could not be had (SIZE_MAX, the start value: no limit). Lets tests reach
+// the limits of the 31-bit section sizes with small pictures.
+void LimitSectionMemory(std::size_t bytes);
+
 }  // namespace platform::gdi

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include "number_format.h"
 #include "platform/clock.h"
 #include "program_icon.h"
+#include "spare_memory.h"
 #include "scale/resample.h"
 
 namespace scale::ui {
@@ -40,6 +42,7 @@ constexpr char kOpenFirst[] = "请打开图片";
 constexpr char kScaleFailed[] = "处理失败";
 constexpr char kNothingToSave[] = "没有处理的图片";
 constexpr char kSaveFailed[] = "保存失败";
+constexpr char kCannotShow[] = "图片无法显示";
 
 constexpr char kOpenFilter[] = "图像文件(*.bmp;*.jpg;*.gif)|*.bmp;*.jpg;*.gif";
 constexpr char kSaveFilter[] = "BMP位图(*.bmp)|*.bmp";
@@ -222,11 +225,13 @@ void FrmMain::CmdOpen_Click() {
     }
     LoadedDIB = std::move(opened);
     ResultDIB->Free();
-    ShowPicture(*LoadedDIB);
+    const bool shown = ShowPicture(*LoadedDIB);
     HSol->setValue(0);
     VSol->setValue(0);
     UpdateScrollBars();
     PicData->update();
+    if (!shown) ShowError(kCannotShow);
+    GiveBackSpareMemorySoon();
 }
 
 void FrmMain::CmdScale_Click() {
@@ -257,14 +262,22 @@ void FrmMain::CmdScale_Click() {
     }
     // Unsigned subtraction stays right across the counter's wrap-around.
     const std::uint32_t elapsed = engine_.timeGetTime() - t1;
-    unsetCursor();
-    setWindowTitle(QString::fromUtf8(kCaption) + QString::fromUtf8(kTimeLabel) +
-                   QString::fromStdString(FormatSeconds(elapsed)) +
-                   QString::fromUtf8(kSecondsUnit));
-    ResultDIB = std::move(scaled);
-    ShowPicture(*ResultDIB);
+    // The old result goes once the new one is on screen, so giving its
+    // memory back does not delay the first paint.
+    const std::unique_ptr<ClsDIB> replaced = std::exchange(ResultDIB, std::move(scaled));
+    const bool shown = ShowPicture(*ResultDIB);
+    // The caption tells the time only over a picture that is shown.
+    QString caption = QString::fromUtf8(kCaption);
+    if (shown)
+        caption += QString::fromUtf8(kTimeLabel) + QString::fromStdString(FormatSeconds(elapsed)) +
+                   QString::fromUtf8(kSecondsUnit);
+    setWindowTitle(caption);
     UpdateScrollBars();
-    PicData->update();
+    // The hourglass stays until the new picture is painted.
+    PicData->repaint();
+    unsetCursor();
+    if (!shown) ShowError(kCannotShow);
+    GiveBackSpareMemorySoon();
 }
 
 void FrmMain::CmdSave_Click() {
@@ -316,12 +329,7 @@ void FrmMain::UpdateScrollBars() {
     VSol_Change();
 }
 
-void FrmMain::ShowPicture(const ClsDIB& picture) {
-    if (PicData->SetImageSize(picture.Width(), picture.Height())) {
-        picture.PutTo(PicData->Image().hDC());
-        PicData->Image().MakeOpaque();
-    }
-}
+bool FrmMain::ShowPicture(const ClsDIB& picture) { return PicData->Show(&picture); }
 
 void FrmMain::ShowError(const char* text) {
     dialogs_.showError(this, QString::fromUtf8(kProgramTitle), QString::fromUtf8(text));

@@ -85,8 +85,9 @@ private:
     void VSol_Change();
     void UpdateScrollBars();
 
-    // Shows a surface in PicData: sizes it and draws the surface in once.
-    void ShowPicture(const ClsDIB& picture);
+    // Shows a surface in PicData: sizes it to the surface, which PicData
+    // then draws from at every repaint. False when it cannot be shown.
+    bool ShowPicture(const ClsDIB& picture);
     void ShowError(const char* text);
     // Positions in PicRect are inside its border.
     QPoint InPicRect(int left, int top) const;

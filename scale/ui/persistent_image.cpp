@@ -1,5 +1,7 @@
 #include "persistent_image.h"
 
+#include <algorithm>
+
 namespace scale::ui {
 
 using namespace platform;
@@ -45,10 +47,16 @@ void PersistentImage::Release() {
     height_ = 0;
 }
 
-void PersistentImage::MakeOpaque() {
-    const std::int64_t pixels = std::int64_t{width_} * height_;
-    std::uint8_t* alpha = bits_ + 3;
-    for (std::int64_t i = 0; i < pixels; ++i, alpha += 4) *alpha = 0xFF;
+void PersistentImage::MakeOpaque() { MakeOpaque(width_, height_); }
+
+void PersistentImage::MakeOpaque(std::int32_t width, std::int32_t height) {
+    if (bits_ == nullptr) return;
+    width = std::clamp(width, 0, width_);
+    height = std::clamp(height, 0, height_);
+    for (std::int32_t y = 0; y < height; ++y) {
+        std::uint8_t* alpha = bits_ + std::int64_t{y} * BytesPerLine() + 3;
+        for (std::int32_t x = 0; x < width; ++x, alpha += 4) *alpha = 0xFF;
+    }
 }
 
 }  // namespace scale::ui

@@ -1,6 +1,8 @@
 // The off-screen image of a picture box: a top-down 32-bit DIB section
-// selected into a memory device context of the platform layer. Pictures are
-// drawn into its hDC once; the widget paints straight from its pixel memory.
+// selected into a memory device context of the platform layer. The picture
+// box keeps one the size of a strip of its visible area: each repaint draws
+// the exposed part of the shown picture into it, piece by piece, and paints
+// from its pixel memory.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +33,8 @@ public:
     // Sets the fourth byte of every pixel to 0xFF, as Qt's RGB32 format
     // expects, after drawing has left it at whatever the copy wrote.
     void MakeOpaque();
+    // The same for the top-left width x height pixels only.
+    void MakeOpaque(std::int32_t width, std::int32_t height);
 
 private:
     platform::HDC hDC_{};

@@ -74,7 +74,8 @@ protected:
     QRect InPicRect(const QWidget* control) const {
         return control->geometry().translated(-window_->PicRect->contentsRect().topLeft());
     }
-    Picture Shown() const { return PictureOf(window_->PicData->View()); }
+    // What the picture box paints, the whole of it.
+    Picture Shown() const { return PictureOf(window_->PicData->grab().toImage()); }
 
     FakeDialogs dialogs_;
     QTemporaryDir dir_;
@@ -186,7 +187,7 @@ TEST_F(FrmMainTest, OpenReadsJpegThroughTheDecoder) {
     EXPECT_EQ(w.LoadedPicture().Width(), 40);
     EXPECT_EQ(w.LoadedPicture().Height(), 30);
     EXPECT_EQ(w.PicData->size(), QSize(40, 30));
-    const QRgb centre = w.PicData->View().pixel(20, 15);
+    const QRgb centre = w.PicData->grab().toImage().pixel(20, 15);
     EXPECT_NEAR(qRed(centre), 200, 3);
     EXPECT_NEAR(qGreen(centre), 100, 3);
     EXPECT_NEAR(qBlue(centre), 50, 3);
@@ -472,7 +473,9 @@ TEST_F(FrmMainTest, PicturesBeyondSixteenBitScrollRangesStillScrollToTheirEdge) 
     EXPECT_EQ(w.PicData->x(), -2000);
     w.HSol->setValue(w.HSol->maximum());
     EXPECT_EQ(w.PicData->geometry().right(), w.PicClip->rect().right());
-    EXPECT_EQ(w.PicData->View().pixel(39999, 0) & 0xFFFFFF, Gradient(40000, 2).At(39999, 0));
+    const Picture clip = PictureOf(w.PicClip->grab().toImage());
+    EXPECT_EQ(clip.At(371, 0), Gradient(40000, 2).At(39999, 0));
+    EXPECT_EQ(clip.At(0, 1), Gradient(40000, 2).At(39999 - 371, 1));
 }
 
 TEST_F(FrmMainTest, TheWheelScrollsTheViewport) {

@@ -140,6 +140,11 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage,
 HBITMAP CreateDIBSectionToOverwrite(HDC hdc, const BITMAPINFO* pbmi, UINT usage,
                                     void** ppvBits);
 
+// Not a Win32 call: gives back to the system the memory kept for the next
+// large section (the block of the last one deleted) and the heap's free
+// pages. Sections in use are not touched; the next large one is mapped anew.
+void ReleaseSpareSectionMemory();
+
 // Selects a bitmap into a memory context and returns the bitmap it held
 // before, or 0 when either handle is dead or the bitmap is already selected
 // into another context.
