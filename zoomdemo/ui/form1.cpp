@@ -1,5 +1,7 @@
 #include "form1.h"
 
+#include <utility>
+
 #include <QCloseEvent>
 #include <QDir>
 #include <QFrame>
@@ -118,6 +120,7 @@ void Form1::Form_Load() {
 }
 
 void Form1::Form_Unload() {
+    PIC->EmptyPicture();  // it may show one of the grids
     SrcGrid_ = {};
     DestGrid_ = {};
 }
@@ -209,6 +212,9 @@ bool Form1::CaptureSource() {
     header.biBitCount = 32;
     header.biCompression = BI_RGB;
     header.biSizeImage = static_cast<DWORD>(SrcW_) * 4 * static_cast<DWORD>(SrcH_);
+    // From here on the box shows the grid itself, and the drawn picture's
+    // image, a second copy of it, goes.
+    PIC->ShowBits(SrcGrid_.Data(), DibHeader_);
     return true;
 }
 
@@ -221,22 +227,26 @@ void Form1::Command2_Click() {
 
     std::optional<zoomdemo::PixelGrid> dest = zoomdemo::PixelGrid::Zeroed(DestW_, DestH_);
     if (!dest || !PIC->SetSize(DestW_, DestH_)) {
+        PIC->EmptyPicture();  // it may show the grid released here
         DestGrid_ = {};
         ShowMessage(QStringLiteral("Error"));
         return;
     }
-    DestGrid_ = std::move(*dest);
+    // The box may show the old result until ShowResult gives it the new one.
+    const zoomdemo::PixelGrid shownBefore = std::exchange(DestGrid_, std::move(*dest));
 
     setCursor(Qt::WaitCursor);
     const std::uint32_t t0 = timeGetTime();
     zoomdemo::RunZoom(ZoomParams_, SrcGrid_, DestGrid_, Mag_);
-    unsetCursor();
     const std::uint32_t elapsed = timeGetTime() - t0;
     Label2->setText(QStringLiteral("耗时：%1 毫数").arg(elapsed));
     Label2->repaint();
 
     ShowResult();
     FitScrollBars(DestW_, DestH_);
+    // The hourglass stays until the result is painted.
+    PIC->repaint();
+    unsetCursor();
 }
 
 void Form1::ShowResult() {
@@ -244,11 +254,9 @@ void Form1::ShowResult() {
     PIC->setVisible(true);
     DibHeader_.bmiHeader.biWidth = DestW_;
     DibHeader_.bmiHeader.biHeight = DestH_;
-    const int lines = SetDIBitsToDevice(PIC->hDC(), 0, 0, static_cast<DWORD>(DestW_),
-                                        static_cast<DWORD>(DestH_), 0, 0, 0,
-                                        static_cast<UINT>(DestH_), DestGrid_.Data(),
-                                        &DibHeader_, DIB_RGB_COLORS);
-    PIC->update();
+    // The box draws the grid upright at its top-left corner, the part in
+    // view at every repaint, starting now.
+    const int lines = PIC->ShowBits(DestGrid_.Data(), DibHeader_);
     if (lines == 0) {
         DestGrid_ = {};
         ShowMessage(QStringLiteral("Blit Error"));
@@ -278,14 +286,13 @@ void Form1::FitScrollBars(std::int32_t Width, std::int32_t Height) {
 
 void Form1::HorzSB_Change() {
     const int twips = zoomdemo::PicOffsetTwips(static_cast<std::int16_t>(HorzSB->value()));
+    // Qt repaints only the part the move uncovers.
     PIC->move(twips / zoomdemo::kTwipsPerPixel, PIC->y());
-    PIC->update();
 }
 
 void Form1::VertSB_Change() {
     const int twips = zoomdemo::PicOffsetTwips(static_cast<std::int16_t>(VertSB->value()));
     PIC->move(PIC->x(), twips / zoomdemo::kTwipsPerPixel);
-    PIC->update();
 }
 
 void Form1::UpdateProcessButton() {

@@ -7,7 +7,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
-#include <QResizeEvent>
 
 namespace sorvel {
 
@@ -15,69 +14,25 @@ using namespace platform;
 
 namespace {
 
-// Rows of a 32-bit section have no padding.
-constexpr std::int64_t kBytesPerPixel = 4;
+QImage ViewOf(const TopDownImage& image) {
+    // Wraps the section's memory; RGB32 wants the fourth byte 0xFF, which
+    // the drawing calls leave at 0, but painting onto the opaque screen
+    // ignores it.
+    return QImage(image.Bits(), image.Width(), image.Height(),
+                  static_cast<qsizetype>(image.BytesPerLine()), QImage::Format_RGB32);
+}
 
 }  // namespace
 
 PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
+    // paintEvent covers every pixel, so Qt need not clear the box first,
+    // and a move scrolls what is already on screen.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    hDC_ = CreateCompatibleDC(kNullDC);
 }
 
-PictureBox::~PictureBox() {
-    if (hDC_ != kNullDC) {
-        if (stockBitmap_ != kNullBitmap) SelectObject(hDC_, stockBitmap_);
-        DeleteDC(hDC_);
-    }
-    if (image_ != kNullBitmap) DeleteObject(image_);
-}
-
-bool PictureBox::MakeImage(int width, int height) {
-    if (width == imageWidth_ && height == imageHeight_ && image_ != kNullBitmap)
-        return true;
-    if (hDC_ == kNullDC || width <= 0 || height <= 0) return false;
-
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top-down, as the screen shows it
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    const HBITMAP fresh = CreateDIBSection(hDC_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (fresh == kNullBitmap || bits == nullptr) return false;
-
-    auto* freshBits = static_cast<std::uint8_t*>(bits);  // handed out zeroed: black
-    if (bits_ != nullptr) {
-        const std::int64_t keptRowBytes = std::min(width, imageWidth_) * kBytesPerPixel;
-        const int keptRows = std::min(height, imageHeight_);
-        for (int y = 0; y < keptRows; ++y)
-            std::memcpy(freshBits + y * width * kBytesPerPixel,
-                        bits_ + y * imageWidth_ * kBytesPerPixel,
-                        static_cast<std::size_t>(keptRowBytes));
-    }
-
-    const HBITMAP previous = SelectObject(hDC_, fresh);
-    if (previous == kNullBitmap) {
-        DeleteObject(fresh);
-        return false;
-    }
-    if (image_ == kNullBitmap) {
-        stockBitmap_ = previous;
-    } else {
-        DeleteObject(image_);
-    }
-    image_ = fresh;
-    bits_ = freshBits;
-    imageWidth_ = width;
-    imageHeight_ = height;
-    return true;
-}
+PictureBox::~PictureBox() = default;
 
 bool PictureBox::SetSize(int width, int height) {
-    if (!MakeImage(width, height)) return false;
     resize(width, height);
     update();
     return true;
@@ -88,53 +43,125 @@ bool PictureBox::SetPicture(std::unique_ptr<Picture> picture) {
         EmptyPicture();
         return true;
     }
-    if (!SetSize(picture->Width(), picture->Height())) return false;
-    Cls();
-    picture->Render(hDC_, 0, 0);
+    TopDownImage drawn;
+    if (!drawn.Make(picture->Width(), picture->Height())) return false;
+    EmptyPicture();
+    image_.Swap(drawn);
+    picture->Render(image_.hDC(), 0, 0);
     picture_ = std::move(picture);
-    update();
+    SetSize(image_.Width(), image_.Height());
     return true;
 }
 
 void PictureBox::EmptyPicture() {
     picture_.reset();
-    Cls();
-}
-
-void PictureBox::Cls() {
-    if (bits_ != nullptr)
-        std::memset(bits_, 0,
-                    static_cast<std::size_t>(imageWidth_ * kBytesPerPixel * imageHeight_));
+    image_.Release();
+    shownBits_ = nullptr;
+    visible_.Release();
     update();
 }
 
+void PictureBox::Cls() {
+    if (image_.Bits() != nullptr)
+        std::memset(image_.Bits(), 0,
+                    static_cast<std::size_t>(image_.BytesPerLine() * image_.Height()));
+    shownBits_ = nullptr;
+    visible_.Release();
+    update();
+}
+
+int PictureBox::ShowBits(const void* bits, const BITMAPINFO& header) {
+    EmptyPicture();
+    shownBits_ = bits;
+    shownHeader_ = header;
+    // The part in view now, drawn once to learn whether drawing works.
+    int lines = 0;
+    if (bits != nullptr && FitVisibleImage())
+        lines = DrawBitsPiece(QRect(QPoint(0, 0), GridSize()) &
+                              QRect(0, 0, visible_.Width(), visible_.Height()));
+    if (lines == 0) {
+        shownBits_ = nullptr;
+        visible_.Release();
+    }
+    update();
+    return lines;
+}
+
+QSize PictureBox::GridSize() const {
+    if (shownBits_ == nullptr) return {};
+    const BITMAPINFOHEADER& h = shownHeader_.bmiHeader;
+    const std::int64_t rows = h.biHeight < 0 ? -std::int64_t{h.biHeight} : h.biHeight;
+    return {std::max(h.biWidth, 0), static_cast<int>(std::min<std::int64_t>(rows, INT32_MAX))};
+}
+
+bool PictureBox::FitVisibleImage() {
+    const QSize grid = GridSize();
+    const QSize view = parentWidget() != nullptr ? parentWidget()->size() : size();
+    const int w = std::clamp(view.width(), 1, std::max(grid.width(), 1));
+    const int h = std::clamp(view.height(), 1, std::max(grid.height(), 1));
+    if (visible_.Width() == w && visible_.Height() == h) return true;
+    return visible_.Make(w, h);
+}
+
+int PictureBox::DrawBitsPiece(const QRect& piece) {
+    const BITMAPINFOHEADER& h = shownHeader_.bmiHeader;
+    // SetDIBitsToDevice takes the piece's lower-left corner in the grid's
+    // bottom-up rows (its upper-left one in top-down rows).
+    const int ySrc = h.biHeight > 0 ? h.biHeight - (piece.top() + piece.height()) : piece.top();
+    return SetDIBitsToDevice(visible_.hDC(), 0, 0, static_cast<DWORD>(piece.width()),
+                             static_cast<DWORD>(piece.height()), piece.left(), ySrc, 0,
+                             static_cast<UINT>(GridSize().height()), shownBits_, &shownHeader_,
+                             DIB_RGB_COLORS);
+}
+
 std::uint32_t PictureBox::PixelAt(int x, int y) const {
-    if (bits_ == nullptr || x < 0 || y < 0 || x >= imageWidth_ || y >= imageHeight_) return 0;
-    std::uint32_t pixel;
-    std::memcpy(&pixel, bits_ + (std::int64_t{y} * imageWidth_ + x) * kBytesPerPixel,
-                sizeof pixel);
+    std::uint32_t pixel = 0;
+    if (x < 0 || y < 0) return pixel;
+    if (shownBits_ != nullptr) {
+        const QSize grid = GridSize();
+        if (x >= grid.width() || y >= grid.height()) return pixel;
+        const int row = shownHeader_.bmiHeader.biHeight > 0 ? grid.height() - 1 - y : y;
+        std::memcpy(&pixel,
+                    static_cast<const std::uint8_t*>(shownBits_) +
+                        (std::int64_t{row} * grid.width() + x) * 4,
+                    sizeof pixel);
+    } else if (image_.Bits() != nullptr && x < image_.Width() && y < image_.Height()) {
+        std::memcpy(&pixel, image_.Bits() + y * image_.BytesPerLine() + std::int64_t{x} * 4,
+                    sizeof pixel);
+    }
     return pixel;
+}
+
+std::int64_t PictureBox::VisibleImageBytes() const {
+    return visible_.BytesPerLine() * visible_.Height();
 }
 
 void PictureBox::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    const QRect dirty = event->rect();
-    if (bits_ != nullptr) {
-        // Wraps the section's memory; the fourth byte is ignored by RGB32.
-        const QImage image(bits_, imageWidth_, imageHeight_,
-                           static_cast<qsizetype>(imageWidth_ * kBytesPerPixel),
-                           QImage::Format_RGB32);
-        painter.drawImage(dirty.topLeft(), image, dirty);
+    QRegion black = event->region();
+    if (shownBits_ != nullptr && FitVisibleImage()) {
+        const QRect grid(QPoint(0, 0), GridSize());
+        const QImage view = ViewOf(visible_);
+        for (const QRect& exposed : event->region()) {
+            const QRect inside = exposed & grid;
+            // Pieces of at most the visible image's size (more than one
+            // only when the whole box is rendered, as a grab does).
+            for (int top = inside.top(); top <= inside.bottom(); top += visible_.Height())
+                for (int left = inside.left(); left <= inside.right(); left += visible_.Width()) {
+                    const QRect piece(left, top,
+                                      std::min(visible_.Width(), inside.right() + 1 - left),
+                                      std::min(visible_.Height(), inside.bottom() + 1 - top));
+                    if (DrawBitsPiece(piece) == 0) continue;
+                    painter.drawImage(piece.topLeft(), view, QRect(QPoint(0, 0), piece.size()));
+                    black -= piece;
+                }
+        }
+    } else if (image_.Bits() != nullptr) {
+        const QRect drawn = event->rect() & QRect(0, 0, image_.Width(), image_.Height());
+        painter.drawImage(drawn.topLeft(), ViewOf(image_), drawn);
+        black -= drawn;
     }
-    const QRegion outside = QRegion(dirty).subtracted(QRect(0, 0, imageWidth_, imageHeight_));
-    for (const QRect& piece : outside) painter.fillRect(piece, Qt::black);
-}
-
-void PictureBox::resizeEvent(QResizeEvent* event) {
-    // A resize from outside (layout code) keeps the image the box's size.
-    if (event->size().width() != imageWidth_ || event->size().height() != imageHeight_)
-        MakeImage(event->size().width(), event->size().height());
-    QWidget::resizeEvent(event);
+    for (const QRect& piece : black) painter.fillRect(piece, Qt::black);
 }
 
 }  // namespace sorvel
