@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -21,6 +22,7 @@
 #include "form1.h"
 #include "picture_files.h"
 #include "platform/picture.h"
+#include "section_memory.h"
 #include "zoomdemo/run_zoom.h"
 
 namespace {
@@ -465,6 +467,78 @@ TEST_F(Form1Test, MetafileIsRefusedWithItsReasonAndChangesNothing) {
     EXPECT_EQ(form->windowTitle(), caption);
     EXPECT_EQ(form->SrcGrid().Width(), 7);
     ExpectBoxShowsPattern(7, 5);
+}
+
+// The viewport's part that the scroll bars leave in view (they overlap its
+// last column and row).
+QRect ViewportInView(const Form1& form) {
+    return QRect(form.Frame1->mapTo(&form, QPoint(0, 0)), form.Frame1->size())
+        .intersected(QRect(0, 0, form.VertSB->x(), form.HorzSB->y()));
+}
+
+// What reaches the screen of the viewport, once pending repaints are done.
+std::vector<Rgb> ViewportOnScreen(Form1& form) {
+    QApplication::processEvents();
+    const QImage screen = form.screen()->grabWindow(form.winId()).toImage();
+    const QRect frame = ViewportInView(form);
+    std::vector<Rgb> pixels;
+    for (int y = frame.top(); y <= frame.bottom(); ++y)
+        for (int x = frame.left(); x <= frame.right(); ++x) {
+            const QRgb p = screen.pixel(x, y);
+            pixels.push_back({static_cast<std::uint8_t>(qRed(p)),
+                              static_cast<std::uint8_t>(qGreen(p)),
+                              static_cast<std::uint8_t>(qBlue(p))});
+        }
+    return pixels;
+}
+
+// The part of the result grid the viewport shows with PIC at its place, upright.
+std::vector<Rgb> GridInView(const Form1& form, const zoomdemo::PixelGrid& grid) {
+    std::vector<Rgb> pixels;
+    const QRect frame = ViewportInView(form);
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) {
+            const int gx = x - form.PIC->x(), gy = y - form.PIC->y();
+            const bool inside = gx < grid.Width() && gy < grid.Height();
+            pixels.push_back(inside ? GridRgb(grid, gx, grid.Height() - 1 - gy) : kBlack);
+        }
+    return pixels;
+}
+
+TEST_F(Form1Test, TheScreenShowsTheResultGridAtEveryScrollPlace) {
+    Choose(PatternBmp(301, 203));
+    form->HSBMag->setValue(30);
+    Process();
+    ASSERT_EQ(form->DestW(), 903);
+    ASSERT_EQ(form->DestH(), 609);
+    ASSERT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(ViewportOnScreen(*form), GridInView(*form, form->DestGrid()));
+
+    const struct {
+        int h, v;
+    } places[] = {{1, 0}, {2, 1}, {30, 17}, {29, 60}, {390, 176}, {0, 0}};
+    for (const auto& p : places) {
+        form->HorzSB->setValue(p.h);
+        form->VertSB->setValue(p.v);
+        ASSERT_EQ(ViewportOnScreen(*form), GridInView(*form, form->DestGrid()))
+            << "at " << p.h << ", " << p.v;
+    }
+    // The box holds no copy of the result: it paints through the view's size.
+    EXPECT_LE(form->PIC->VisibleImageBytes(), std::int64_t{513} * 433 * 4);
+}
+
+TEST_F(Form1Test, AResultThatCannotBeDrawnIsABlitError) {
+    Choose(PatternBmp(150, 150));
+    form->HSBMag->setValue(20);
+    // The 300 x 300 result's view needs 360,000 bytes of image: refused.
+    platform::gdi::LimitSectionMemory(200000);
+    Process();
+    platform::gdi::LimitSectionMemory(SIZE_MAX);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Blit Error"));
+    EXPECT_TRUE(form->DestGrid().Empty());
+    EXPECT_EQ(form->cursor().shape(), Qt::ArrowCursor);
+    ExpectBoxBlack();
 }
 
 }  // namespace
