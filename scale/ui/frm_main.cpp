@@ -258,6 +258,7 @@ void FrmMain::CmdScale_Click() {
         unsetCursor();
         scaled.reset();
         ShowError(kScaleFailed);
+        GiveBackSpareMemorySoon();
         return;
     }
     // Unsigned subtraction stays right across the counter's wrap-around.

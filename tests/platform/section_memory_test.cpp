@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -93,6 +95,44 @@ TEST(SectionMemoryDeathTest, SanitizerSeesPastTheEndAndKeptBlocks) {
     DropKeptSectionMemory();
 }
 #endif
+
+// Resident memory now, in bytes (Linux's VmRSS).
+std::size_t ResidentBytes() {
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) return 0;
+    char line[256];
+    std::size_t kib = 0;
+    while (std::fgets(line, sizeof line, status) != nullptr)
+        if (std::sscanf(line, "VmRSS: %zu kB", &kib) == 1) break;
+    std::fclose(status);
+    return kib * 1024;
+}
+
+TEST(SectionMemory, TheKeptBlockGoesBackToTheSystemWhenAsked) {
+    DropKeptSectionMemory();
+    constexpr std::size_t kBlock = std::size_t{64} << 20;
+    SectionMemory block = AcquireSectionMemory(kBlock, SectionFill::kOverwritten);
+    ASSERT_NE(block.data, nullptr);
+    std::memset(block.data, 0x77, kBlock);  // resident
+    ReleaseSectionMemory(block);            // kept, still resident
+    const std::size_t kept = ResidentBytes();
+    ReleaseSpareSectionMemory();
+    EXPECT_LT(ResidentBytes() + kBlock / 2, kept);
+}
+
+TEST(SectionMemory, ALimitRefusesLargerSectionsOnly) {
+    LimitSectionMemory(kLarge);
+    for (const std::size_t size : {std::size_t{1000}, kLarge, kLarge + 1}) {
+        SectionMemory memory = AcquireSectionMemory(size);
+        EXPECT_EQ(memory.data != nullptr, size <= kLarge) << size;
+        ReleaseSectionMemory(memory);
+    }
+    LimitSectionMemory(SIZE_MAX);
+    SectionMemory unlimited = AcquireSectionMemory(kLarge + 1);
+    EXPECT_NE(unlimited.data, nullptr);
+    ReleaseSectionMemory(unlimited);
+    DropKeptSectionMemory();
+}
 
 }  // namespace
 }  // namespace platform

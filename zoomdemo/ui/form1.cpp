@@ -259,6 +259,7 @@ void Form1::ShowResult() {
     const int lines = PIC->ShowBits(DestGrid_.Data(), DibHeader_);
     if (lines == 0) {
         DestGrid_ = {};
+        unsetCursor();  // the message is no part of the work
         ShowMessage(QStringLiteral("Blit Error"));
     }
 }
@@ -286,7 +287,7 @@ void Form1::FitScrollBars(std::int32_t Width, std::int32_t Height) {
 
 void Form1::HorzSB_Change() {
     const int twips = zoomdemo::PicOffsetTwips(static_cast<std::int16_t>(HorzSB->value()));
-    // Qt repaints only the part the move uncovers.
+    // The move repaints what it needs to; the whole box is not asked for.
     PIC->move(twips / zoomdemo::kTwipsPerPixel, PIC->y());
 }
 
