@@ -27,7 +27,6 @@ public:
     // off-screen image for the visible area cannot be had; the box then
     // shows its background.
     bool Show(const ClsDIB* picture);
-    const ClsDIB* Picture() const { return picture_; }
 
     // Bytes of the off-screen image: what showing the picture costs.
     std::int64_t VisibleImageBytes() const;
