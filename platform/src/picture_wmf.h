@@ -1,5 +1,4 @@
-// Windows metafiles: recognised by their header and refused with a reason
-// (see wmf_decode.cpp for why they are not played).
+// Windows metafiles: checked here, played by the helper process.
 #pragma once
 
 #include <cstddef>
@@ -10,8 +9,8 @@
 
 namespace platform::picture {
 
-// Unsupported, with words for the person. The signature keeps room for a
-// player that fills `out` with a picture of the metafile type.
+// Fills `out` with a picture of the metafile type (no bitmap handle; it is
+// drawn by Render), or says why not.
 ReadStatus ReadWmf(const std::uint8_t* data, std::size_t size, const DecodeLimits& limits,
                    std::unique_ptr<Picture>& out);
 

@@ -1,21 +1,50 @@
-// Windows metafiles are recognised, so that the person is told plainly why
-// such a file is not shown, rather than that it is no picture at all.
-//
-// They are not played. The one player at hand, libwmf through its GD
-// device, fills shapes pixel by pixel over their whole extent before
-// clipping them to the page: a metafile of a few hundred bytes holding one
-// rectangle of the largest coordinates takes it about twenty seconds at
-// 96 units an inch and days at 1 unit an inch, with no way to stop it from
-// outside the call. A picture decoder that any file can hang is not one
-// to run inside the windows.
+// Windows metafiles. The file is checked here, in the program: headers,
+// every record header, and the size it is drawn at, against the same
+// limits as every other picture. Only a file that passes goes to the
+// metafile player, which runs in a helper process with hard limits: the
+// player library has read past its buffers on damaged files, and some
+// files keep it busy for minutes.
 
 #include "picture_wmf.h"
+
+#include "wmf_helper_process.h"
+#include "wmf_scan.h"
 
 namespace platform::picture {
 
 namespace {
 
 unsigned LittleU16(const std::uint8_t* p) { return p[0] | p[1] << 8; }
+
+// The drawing, played once at load, kept as a bitmap of the metafile's
+// size. As with the platform's metafile pictures there is no bitmap handle
+// to hand out; Render copies the drawing.
+class MetafilePicture final : public Picture {
+public:
+    MetafilePicture(HBITMAP drawing, int width, int height)
+        : Picture(PictureType::Metafile, kNullBitmap, width, height), drawing_(drawing) {}
+    ~MetafilePicture() override { DeleteObject(drawing_); }
+
+    bool Render(HDC hdc, int x, int y) const override {
+        DIBSECTION section{};
+        if (GetObjectA(drawing_, sizeof section, &section) != static_cast<int>(sizeof section)) return false;
+        const auto* info = reinterpret_cast<const BITMAPINFO*>(&section.dsBmih);
+        return SetDIBitsToDevice(hdc, x, y, static_cast<DWORD>(width_), static_cast<DWORD>(height_), 0, 0, 0,
+                                 static_cast<UINT>(height_), section.dsBm.bmBits, info, DIB_RGB_COLORS) != 0;
+    }
+
+private:
+    HBITMAP drawing_;
+};
+
+ReadStatus FromScan(wmf::ScanError e, const char* why) {
+    switch (e) {
+    case wmf::ScanError::None: return {};
+    case wmf::ScanError::Truncated: return {DecodeError::Truncated, why};
+    case wmf::ScanError::NotMetafile: return {DecodeError::UnknownFormat, why};
+    default: return {DecodeError::Corrupt, why};
+    }
+}
 
 }  // namespace
 
@@ -28,9 +57,21 @@ bool IsWmf(const std::uint8_t* data, std::size_t size) {
     return (type == 1 || type == 2) && words == 9 && (version == 0x0100 || version == 0x0300);
 }
 
-ReadStatus ReadWmf(const std::uint8_t*, std::size_t, const DecodeLimits&, std::unique_ptr<Picture>&) {
-    return {DecodeError::Unsupported,
-            "Windows metafiles (WMF) are not shown: the metafile player available here can hang on a damaged file."};
+ReadStatus ReadWmf(const std::uint8_t* data, std::size_t size, const DecodeLimits& limits,
+                   std::unique_ptr<Picture>& out) {
+    wmf::Layout layout;
+    const wmf::ScanResult scanned = wmf::Scan(data, size, layout);
+    if (scanned.error != wmf::ScanError::None) return FromScan(scanned.error, scanned.why);
+    if (CheckSize(layout.width, layout.height, limits) != DecodeError::None)
+        return {DecodeError::TooLarge, "The metafile's drawing is larger than a picture may be."};
+
+    Canvas canvas;
+    ReadStatus played = wmf::PlayInHelper(data, size, static_cast<std::int32_t>(layout.width),
+                                          static_cast<std::int32_t>(layout.height), canvas);
+    if (played.error != DecodeError::None) return played;
+    const int width = canvas.Width(), height = canvas.Height();
+    out = std::make_unique<MetafilePicture>(canvas.Release(), width, height);
+    return played;
 }
 
 }  // namespace platform::picture

@@ -451,22 +451,19 @@ TEST_F(Form1Test, TransparentPartsOfIconsAndGifsComeOutBlack) {
         }
 }
 
-TEST_F(Form1Test, MetafileIsRefusedWithItsReasonAndChangesNothing) {
-    // Metafiles are recognised but not played: the player at hand can hang on a
-    // damaged file. The user is told so, and the picture shown stays.
-    Choose(PatternBmp(7, 5));
-    const QString caption = form->windowTitle();
+TEST_F(Form1Test, MetafileIsDrawnOnBlackAtItsOwnSize) {
+    // Played by the metafile helper at its frame's size: the left half blue,
+    // the rest the box's black.
     const std::string path =
         WriteTempFile("left_half.wmf", sorvel_test::WmfLeftHalf(96, 48, Rgb{0, 0, 255}));
     Choose(path);
 
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_TRUE(dialogs.messages[0].text.contains(QString::fromStdString(path)));
-    EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("WMF")))
-        << dialogs.messages[0].text.toStdString();
-    EXPECT_EQ(form->windowTitle(), caption);
-    EXPECT_EQ(form->SrcGrid().Width(), 7);
-    ExpectBoxShowsPattern(7, 5);
+    ASSERT_TRUE(dialogs.messages.empty());
+    ASSERT_EQ(form->SrcGrid().Width(), 96);
+    ASSERT_EQ(form->SrcGrid().Height(), 48);
+    EXPECT_TRUE(form->windowTitle().contains(QString::fromStdString(path)));
+    EXPECT_EQ(GridRgb(form->SrcGrid(), 20, 24), (Rgb{0, 0, 255}));
+    EXPECT_EQ(GridRgb(form->SrcGrid(), 70, 24), kBlack);
 }
 
 // The viewport's part that the scroll bars leave in view (they overlap its

@@ -1,6 +1,6 @@
-// The picture decoder: BMP, JPEG, GIF, PNG, ICO and CUR into a picture
-// object, as the platform's OLE pictures are. WMF files are recognised and
-// refused as Unsupported, with the reason in the detail.
+// The picture decoder: BMP, JPEG, GIF, PNG, ICO, CUR and WMF into a picture
+// object, as the platform's OLE pictures are. A metafile is played once, by
+// a helper process, into a drawing that Render copies.
 #pragma once
 
 #include <cstdint>
@@ -53,7 +53,7 @@ public:
 
     // Draws the picture with its top-left corner at (x, y) into a context,
     // at its natural size: a bitmap is copied, an icon or cursor is blended
-    // over what the context holds by its alpha, a metafile is played.
+    // over what the context holds by its alpha, a metafile's drawing is copied.
     virtual bool Render(HDC hdc, int x, int y) const;
 
 protected:
