@@ -13,7 +13,11 @@ constexpr unsigned kSetViewportOrg = 0x020D;
 constexpr unsigned kOffsetViewportOrg = 0x0211;
 constexpr unsigned kSetWindowOrg = 0x020B;
 constexpr unsigned kSetWindowExt = 0x020C;
+constexpr unsigned kCreateFontIndirect = 0x02FB;
 constexpr unsigned kMmText = 1;
+// A font's character height is about 0.87 of its cell height (characters
+// and their internal leading) in the common faces.
+constexpr double kEmPerCell = 0.87;
 
 void PutU16(std::vector<std::uint8_t>& b, unsigned v) {
     b.push_back(static_cast<std::uint8_t>(v));
@@ -52,6 +56,12 @@ std::vector<std::uint8_t> RewriteForPlayer(const std::uint8_t* data, const platf
         if ((function == kSetViewportOrg || function == kOffsetViewportOrg) && param_words >= 2) {
             SetU16(params, 0);
             SetU16(params + 2, 0);
+        }
+        // The player keeps only a height's size, so a cell height (positive)
+        // is turned into the character height (negative) it stands for.
+        if (function == kCreateFontIndirect && param_words >= 1) {
+            const int height = static_cast<std::int16_t>(params[0] | params[1] << 8);
+            if (height > 0) SetU16(params, static_cast<unsigned>(-std::max(1, static_cast<int>(height * kEmPerCell + 0.5))) & 0xFFFF);
         }
         if (function == 0) break;
         at += std::size_t{words} * 2;

@@ -1,10 +1,12 @@
 // The metafile as the player is given it. libwmflite maps logical units to
 // device units itself, and for the anisotropic modes wrongly (it assumes a
-// 1024-unit viewport that no file sets). Rather than undo that mapping in
+// 1024-unit viewport that no file sets), and it keeps only the size of a
+// font's height. Rather than undo that mapping in
 // every drawing call, the player is given a file whose mapping it cannot
 // get wrong: no placeable header, a window set first to the one the picture
-// starts with, every map mode the text mode (one unit, one device unit), and
-// viewport origins at zero. The device then stretches the current window
+// starts with, every map mode the text mode (one unit, one device unit),
+// viewport origins at zero, and cell heights of fonts turned into character
+// heights. The device then stretches the current window
 // over the picture, which is how a placeable file is shown.
 #pragma once
 

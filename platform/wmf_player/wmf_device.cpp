@@ -357,28 +357,46 @@ void DrawText(wmfAPI* api, wmfDrawText_t* t) {
     const FaceKind kind = KindOfFace(face);
     const QString text = DecodeFontBytes(t->str, static_cast<int>(std::strlen(t->str)), kind);
     QFont font(kind == FaceKind::Text ? face : QStringLiteral("DejaVu Sans"));
-    // A negative height is the characters' own height, a positive one the
-    // cell's (characters and the space above them).
-    const bool cell = static_cast<std::int16_t>(f->lfHeight) > 0;
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(cell ? size * 0.87 : size))));
+    // A character height (cell heights were turned into these before playing).
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
     if (f->lfWeight > 0) font.setWeight(static_cast<QFont::Weight>(std::clamp<int>(f->lfWeight, 100, 900)));
     font.setItalic(f->lfItalic != 0);
     font.setUnderline(f->lfUnderline != 0);
     font.setStrikeOut(f->lfStrikeOut != 0);
+    // A width of its own (the player sets it to the height when the file
+    // gives none) narrows or widens the characters to that average width.
+    if (f->lfWidth != f->lfHeight && f->lfWidth > 0) {
+        const double average = QFontMetricsF(font).averageCharWidth();
+        const double wanted = f->lfWidth * m.sx;
+        if (average > 0) font.setStretch(std::clamp(static_cast<int>(std::lround(100 * wanted / average)), 1, 4000));
+    }
     const double extra = static_cast<std::int16_t>(t->dc->charextra) * m.sx;
     if (extra != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, extra);
 
     const QFontMetricsF metrics(font);
     const double width = metrics.horizontalAdvance(text);
-    const QPointF at = m(t->pt);
+    const double angle = f->lfEscapement / 10.0 * (m.flipped ? -1 : 1);  // degrees, counter-clockwise
+    QPointF at = m(t->pt);
+    const unsigned align = t->dc->textalign;
+    // For top-aligned text the player has moved the point down by the font
+    // height, along the text's angle; that is taken back, and the device
+    // aligns with the real font's ascent instead.
+    if ((align & TA_BASELINE) == 0) {
+        const double theta = -f->lfEscapement / 10.0 * M_PI / 180;
+        at -= QPointF(-t->font_height * std::sin(theta) * m.sx, t->font_height * std::cos(theta) * m.sy);
+    }
     const double reach = width + size * 2;
     if (at.x() < -reach || at.y() < -reach || at.x() > image.width() + reach || at.y() > image.height() + reach)
         return;
 
     double dx = 0, dy = 0;
-    const unsigned align = t->dc->textalign;
-    if ((align & TA_CENTER) == TA_CENTER) dx = -width / 2;
-    else if (align & TA_RIGHT) dx = -width;
+    // Text with per-character spacing comes one character at a time, already
+    // placed (and centred) by the player from the file's spacings; only whole
+    // strings are aligned here.
+    if (text.size() > 1) {
+        if ((align & TA_CENTER) == TA_CENTER) dx = -width / 2;
+        else if (align & TA_RIGHT) dx = -width;
+    }
     if ((align & TA_BASELINE) == TA_BASELINE) dy = 0;
     else if (align & TA_BOTTOM) dy = -metrics.descent();
     else dy = metrics.ascent();
@@ -386,7 +404,7 @@ void DrawText(wmfAPI* api, wmfDrawText_t* t) {
     QPainter& painter = Dev(api).painter;
     painter.save();
     painter.translate(at);
-    if (f->lfEscapement != 0) painter.rotate(-f->lfEscapement / 10.0 * (m.flipped ? -1 : 1));
+    if (angle != 0) painter.rotate(-angle);
     painter.setFont(font);
     if (t->dc->bgmode == OPAQUE)
         painter.fillRect(QRectF(dx, dy - metrics.ascent(), width, metrics.height()), ColorOf(t->dc->bgcolor));
@@ -435,9 +453,10 @@ void RegionClip(wmfAPI* api, wmfPolyRectangle_t* r) {
     painter.setClipRegion(region);
 }
 
-// Text widths for the player's own estimates (it uses them for bounding
-// boxes only): half an em a character.
-float StringWidth(wmfAPI*, wmfFont*, char* s) { return s == nullptr ? 0.0f : 0.5f * std::strlen(s); }
+// The player moves a text's point by this width for centred and
+// right-aligned text; the device aligns text itself with the real font, so
+// the player is told 0 and hands over the file's own reference point.
+float StringWidth(wmfAPI*, wmfFont*, char*) { return 0.0f; }
 void MapFont(wmfAPI*, wmfFont*) {}
 
 // Called by wmf_lite_create to set the device up.
