@@ -149,11 +149,16 @@ ScanResult Scan(const std::uint8_t* data, std::size_t size, Layout& out) {
         return {out.placeable ? ScanError::Corrupt : ScanError::NotMetafile,
                 "The metafile's standard header is not one that Windows writes."};
     out.header_offset = at;
+    const std::uint32_t file_words = U32(h + 6);
     out.max_record_words = U32(h + 12);
     at += kHeaderBytes;
     out.records_offset = at;
-    if (out.max_record_words < 3 || out.max_record_words > (size - at) / 2)
+    if (out.max_record_words < 3 || out.max_record_words > (size - at) / 2) {
+        // A file shorter than its header says was cut; otherwise the header lies.
+        if (file_words > (size - out.header_offset) / 2)
+            return {ScanError::Truncated, "The metafile ends before the size its header gives."};
         return {ScanError::Corrupt, "The metafile's header claims a largest record that the file cannot hold."};
+    }
 
     Reach reach;
     bool window_set = false;
