@@ -173,8 +173,13 @@ ReadStatus PlayInHelper(const std::uint8_t* data, std::size_t size, std::int32_t
     // may outlive it. The leader, not yet reaped, keeps the group's number.
     ::kill(-pid, SIGKILL);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    pid_t reaped;
+    do {
+        reaped = ::waitpid(pid, &status, 0);
+    } while (reaped < 0 && errno == EINTR);
+    // Without the exit status (a program that ignores SIGCHLD has its
+    // children reaped for it) the canvas cannot be trusted.
+    if (reaped != pid) return {DecodeError::Corrupt, "How the metafile player ended could not be learnt."};
 
     if (!exited) {
         const int seconds = (deadline_ms + 999) / 1000;
