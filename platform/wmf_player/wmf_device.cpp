@@ -193,16 +193,35 @@ void DrawArcShape(wmfAPI* api, wmfDrawArc_t* a, ArcKind kind) {
     if (kind != ArcKind::Ellipse) {
         // Counter-clockwise in the file's own coordinates from the start
         // radial to the end one; a flipped window turns that around on screen.
-        const QPointF c = bounds.center(), s = m(a->start), e = m(a->end);
-        start = std::atan2(-(s.y() - c.y()), s.x() - c.x());
-        double end = std::atan2(-(e.y() - c.y()), e.x() - c.x());
+        // The player gives both points from the centre, and under each
+        // other's names: its `end` is the file's first radial.
+        const QPointF s = m(a->end), e = m(a->start);
+        start = std::atan2(-s.y(), s.x());
+        double end = std::atan2(-e.y(), e.x());
         const bool flipped = m.flipped;
         sweep = flipped ? start - end : end - start;
         if (sweep <= 0) sweep += 2 * M_PI;
         if (flipped) sweep = -sweep;
     }
-    QPolygonF points = EllipsePoints(bounds, start, sweep);
     const QRectF box = ClipBox(api, Margin(a->dc, m));
+    if (box.contains(bounds)) {
+        // Inside the picture the painter's own curves are the smoother.
+        const double from = start * 180 / M_PI, span = sweep * 180 / M_PI;
+        QPainterPath path;
+        if (kind == ArcKind::Ellipse) {
+            path.addEllipse(bounds);
+        } else {
+            if (kind == ArcKind::Pie) path.moveTo(bounds.center());
+            else path.arcMoveTo(bounds, from);
+            path.arcTo(bounds, from, span);
+            if (kind != ArcKind::Arc) path.closeSubpath();
+        }
+        QPainter& painter = Dev(api).painter;
+        if (kind != ArcKind::Arc && HasBrush(a->dc)) painter.fillPath(path, BrushOf(a->dc));
+        if (HasPen(a->dc)) painter.strokePath(path, PenOf(a->dc, m));
+        return;
+    }
+    QPolygonF points = EllipsePoints(bounds, start, sweep);
     if (kind == ArcKind::Arc) {
         DrawOpen(api, a->dc, m, points);
         return;
