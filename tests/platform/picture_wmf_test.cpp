@@ -164,6 +164,81 @@ TEST_F(PictureWmf, PlainFileTakesItsSizeFromItsWindow) {
     EXPECT_EQ(result.picture->Height(), 25);
 }
 
+// PATBLT with the raster operations metafiles use, over the black canvas.
+TEST_F(PictureWmf, PatBltRasterOperations) {
+    auto patblt = [](Bytes& r, std::uint32_t rop, int x) {
+        Record(r, 0x061D, {int(rop & 0xFFFF), int(rop >> 16), 30, 10, 0, x});  // rop, height, width, y, x
+    };
+    Bytes records;
+    Record(records, 0x020B, {0, 0});
+    Record(records, 0x020C, {30, 40});
+    Record(records, 0x02FC, {0, 0x00FF, 0x0000, 0});  // a red brush
+    Record(records, 0x012D, {0});
+    patblt(records, 0x00F00021, 0);   // PATCOPY: red
+    patblt(records, 0x00550009, 10);  // DSTINVERT: black turns white
+    patblt(records, 0x00FF0062, 20);  // WHITENESS, then PATINVERT: white ^ red = cyan
+    patblt(records, 0x005A0049, 20);
+    patblt(records, 0x00F00021, 30);  // PATCOPY, then BLACKNESS
+    patblt(records, 0x00000042, 30);
+    Record(records, 0x0000, {});
+    auto result = Decode(Placeable(StandardHeader(records, 9), 0, 0, 40, 30, 96));
+    ASSERT_EQ(result.error, DecodeError::None) << result.detail;
+    const Pixels px = Drawn(*result.picture);
+    ASSERT_EQ(px.width, 40);
+    EXPECT_TRUE(SameRgb(px.RgbAt(5, 15), kRed));
+    EXPECT_TRUE(SameRgb(px.RgbAt(15, 15), (Rgb{255, 255, 255})));
+    EXPECT_TRUE(SameRgb(px.RgbAt(25, 15), (Rgb{0, 255, 255})));
+    EXPECT_TRUE(SameRgb(px.RgbAt(35, 15), kBlack));
+}
+
+// Text sits on its reference point as the alignment says, whatever font
+// stands in for the face: the ink's left, centre or right edge at x, its
+// top, baseline or bottom at y.
+TEST_F(PictureWmf, TextIsAlignedOnItsReferencePoint) {
+    enum { kTop = 0, kRight = 2, kCenter = 6, kBottom = 8, kBaseline = 24 };
+    const struct {
+        int align;
+        const char* what;
+    } cases[] = {{kTop, "left, top"}, {kCenter | kBaseline, "centre, baseline"}, {kRight | kBottom, "right, bottom"}};
+    for (const auto& c : cases) {
+        Bytes records;
+        Record(records, 0x020B, {0, 0});
+        Record(records, 0x020C, {60, 200});
+        Record(records, 0x0102, {1});                 // SetBkMode: transparent
+        Record(records, 0x0209, {0xFFFF, 0x00FF});    // SetTextColor: white
+        Record(records, 0x012E, {c.align});           // SetTextAlign
+        // CreateFontIndirect: 20 units high, weight 400, face "Arial".
+        Record(records, 0x02FB, {-20, 0, 0, 0, 400, 0, 0, 0, 0, 'A' | 'r' << 8, 'i' | 'a' << 8, 'l', 0});
+        Record(records, 0x012D, {0});
+        Record(records, 0x0521, {4, 'H' | 'H' << 8, 'H' | 'H' << 8, 30, 100});  // TextOut "HHHH" at (100, 30)
+        Record(records, 0x0000, {});
+        auto result = Decode(Placeable(StandardHeader(records, 16), 0, 0, 200, 60, 96));
+        ASSERT_EQ(result.error, DecodeError::None) << c.what << ": " << result.detail;
+        const Pixels px = Drawn(*result.picture);
+        int left = 200, right = -1, top = 60, bottom = -1;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (px.RgbAt(x, y).r > 128) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(right, 0) << c.what << ": no text drawn";
+        EXPECT_GT(right - left, 20) << c.what;
+        if (c.align == kTop) {
+            EXPECT_NEAR(left, 100, 4) << c.what;
+            EXPECT_GE(top, 29) << c.what;
+            EXPECT_LE(top, 36) << c.what;
+        } else if (c.align == (kCenter | kBaseline)) {
+            EXPECT_NEAR((left + right) / 2, 100, 3) << c.what;
+            EXPECT_NEAR(bottom, 29, 2) << c.what;
+        } else {
+            EXPECT_NEAR(right, 99, 4) << c.what;
+            EXPECT_LE(bottom, 29) << c.what;
+            EXPECT_GE(bottom, 22) << c.what;
+        }
+    }
+}
+
 // Headers that lie, truncations and frames too large are refused in the
 // program, before any helper is started.
 TEST_F(PictureWmf, LyingHeadersAreRefusedWithoutStartingTheHelper) {
