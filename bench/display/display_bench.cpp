@@ -81,14 +81,18 @@ public:
     std::optional<QString> getSaveFileName(QWidget*, const scale::ui::CommonDialog&) override {
         return std::nullopt;
     }
-    void showError(QWidget*, const QString&, const QString& text) override { lastMessage = text; }
+    void showError(QWidget*, const QString&, const QString& text, const QString&) override {
+        lastMessage = text;
+    }
 };
 
 class SorvelAnswers final : public sorvel::Form1Dialogs {
 public:
     QString file;
     QString lastMessage;
-    std::optional<QString> ShowOpen(QWidget*, const QString&) override { return file; }
+    std::optional<QString> ShowOpen(QWidget*, const QString&, const QString&) override {
+        return file;
+    }
     void MsgBox(QWidget*, const QString& text, const QString&, sorvel::MsgIcon) override {
         lastMessage = text;
     }

@@ -21,7 +21,7 @@ inline constexpr std::uint32_t OFN_FILEMUSTEXIST = 0x1000;
 struct CommonDialog {
     QString Filter;  // "description|pattern;pattern"
     std::uint32_t Flags = 0;
-    QString InitDir;  // empty: wherever the dialog was last used
+    QString InitDir;  // the folder the dialog starts in; empty: the platform's choice
     QString FileName;  // the last path chosen
 };
 
@@ -34,9 +34,11 @@ public:
                                                    const CommonDialog& dialog) = 0;
     virtual std::optional<QString> getSaveFileName(QWidget* owner,
                                                    const CommonDialog& dialog) = 0;
-    // A modal box with the error icon, an OK button and `title`.
-    virtual void showError(QWidget* owner, const QString& title,
-                           const QString& text) = 0;
+    // A modal box with the error icon, an OK button and `title`; a
+    // non-empty `detail` (the cause, in the system's words) goes in the
+    // box's detail text.
+    virtual void showError(QWidget* owner, const QString& title, const QString& text,
+                           const QString& detail) = 0;
 };
 
 }  // namespace scale::ui

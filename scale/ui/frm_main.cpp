@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 
 #include "compact_controls.h"
+#include "forms/key_slider.h"
 #include "image_box.h"
 #include "number_format.h"
 #include "platform/clock.h"
@@ -44,8 +45,12 @@ constexpr char kNothingToSave[] = "没有处理的图片";
 constexpr char kSaveFailed[] = "保存失败";
 constexpr char kCannotShow[] = "图片无法显示";
 
-constexpr char kOpenFilter[] = "图像文件(*.bmp;*.jpg;*.gif)|*.bmp;*.jpg;*.gif";
-constexpr char kSaveFilter[] = "BMP位图(*.bmp)|*.bmp";
+// The designed filters first; their patterns also take the other names of
+// what opens (.jpeg, .png, upper case), and any file can be picked.
+constexpr char kOpenFilter[] =
+    "图像文件(*.bmp;*.jpg;*.gif)|*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.BMP;*.JPG;*.JPEG;*.GIF;*.PNG"
+    "|所有文件 (*)|*";
+constexpr char kSaveFilter[] = "BMP位图(*.bmp)|*.bmp;*.BMP|所有文件 (*)|*";
 
 QPushButton* MakeButton(const char* caption, QRect place, QWidget* parent) {
     auto* button = new QPushButton(QString::fromUtf8(caption), parent);
@@ -77,7 +82,7 @@ FrmMain::FrmMain(Dialogs& dialogs, Engine engine, QWidget* parent)
     : QWidget(parent),
       CmdOpen(MakeButton("打开(&O)", {0, 0, 52, 20}, this)),
       CmdSave(MakeButton("保存(&S)", {52, 0, 52, 20}, this)),
-      SolScale(MakeScrollBar(Qt::Horizontal, this)),
+      SolScale(new forms::KeySlider(Qt::Horizontal, this)),
       TxtScale(new QLineEdit(QStringLiteral("100%"), this)),
       CboScale(new QComboBox(this)),
       CmdScale(MakeButton("生成(&c)", {340, 0, 52, 20}, this)),
@@ -111,7 +116,9 @@ FrmMain::FrmMain(Dialogs& dialogs, Engine engine, QWidget* parent)
     CboScale->setGeometry(254, 0, 84, 20);
     CboScale->setEditable(false);
 
-    PicRect->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    // Dark outside and black inside at the top and left, so the border
+    // stands out from the workspace grey of the clip area.
+    PicRect->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     PicRect->setLineWidth(kPicRectBorder);
     PicRect->setGeometry(0, 0, kClientWidth, kClientHeight - 20);
 
@@ -125,6 +132,8 @@ FrmMain::FrmMain(Dialogs& dialogs, Engine engine, QWidget* parent)
     // The wheel over any part of the viewport scrolls it.
     for (QWidget* part : {static_cast<QWidget*>(PicRect), PicClip, static_cast<QWidget*>(PicData)})
         part->installEventFilter(this);
+
+    SetUpDesktopUse();
 
     connect(SolScale, &QScrollBar::valueChanged, this, [this] { SolScale_Change(); });
     connect(HSol, &QScrollBar::valueChanged, this, [this] { HSol_Change(); });
@@ -211,14 +220,13 @@ void FrmMain::CmdOpen_Click() {
     if (!InitDirDone[0]) CDlgOpen.InitDir = QCoreApplication::applicationDirPath();
     const std::optional<QString> chosen = dialogs_.getOpenFileName(this, CDlgOpen);
     if (!chosen) return;
-    if (!InitDirDone[0]) {
-        CDlgOpen.InitDir.clear();
-        InitDirDone[0] = true;
-    }
-    CDlgOpen.FileName = *chosen;
+    OpenChosenFile(*chosen);
+}
 
+void FrmMain::OpenChosenFile(const QString& path) {
+    RememberChoice(CDlgOpen, InitDirDone[0], path);
     auto opened = std::make_unique<ClsDIB>();
-    if (!LoadDIB(*opened, chosen->toStdString(), true, 24)) {
+    if (!LoadDIB(*opened, path.toStdString(), true, 24)) {
         opened.reset();
         ShowError(kBadPicture);
         return;
@@ -292,12 +300,9 @@ void FrmMain::CmdSave_Click() {
     if (!InitDirDone[1]) CDlgSave.InitDir = QCoreApplication::applicationDirPath();
     const std::optional<QString> chosen = dialogs_.getSaveFileName(this, CDlgSave);
     if (!chosen) return;
-    if (!InitDirDone[1]) {
-        CDlgSave.InitDir.clear();
-        InitDirDone[1] = true;
-    }
-    CDlgSave.FileName = *chosen;
-    if (!picture->SaveBMP(chosen->toStdString())) ShowError(kSaveFailed);
+    RememberChoice(CDlgSave, InitDirDone[1], *chosen);
+    std::string why;
+    if (!picture->SaveBMP(chosen->toStdString(), &why)) ShowError(kSaveFailed, why);
 }
 
 void FrmMain::HSol_Change() {
@@ -332,11 +337,15 @@ void FrmMain::UpdateScrollBars() {
 
 bool FrmMain::ShowPicture(const ClsDIB& picture) { return PicData->Show(&picture); }
 
-void FrmMain::ShowError(const char* text) {
-    dialogs_.showError(this, QString::fromUtf8(kProgramTitle), QString::fromUtf8(text));
+void FrmMain::ShowError(const char* text, const std::string& detail) {
+    dialogs_.showError(this, QString::fromUtf8(kProgramTitle), QString::fromUtf8(text),
+                       QString::fromStdString(detail));
 }
 
 bool FrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched == PicRect &&
+        ScrollByKey(static_cast<QKeyEvent*>(event)))
+        return true;
     if (event->type() == QEvent::Wheel &&
         (watched == PicRect || watched == PicClip || watched == PicData))
         return ScrollByWheel(static_cast<QWheelEvent*>(event));

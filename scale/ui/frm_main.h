@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <QWidget>
 
@@ -69,9 +70,17 @@ public:
     const CommonDialog& SaveDialog() const { return CDlgSave; }
     bool DialogUsedOnce(int index) const { return InitDirDone.at(index); }
 
+    // The open command from the point where the open dialog has given a
+    // path: a file named on the command line or dropped on the window goes
+    // the same way, with the same checks and messages.
+    void OpenChosenFile(const QString& path);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void Form_Load();
@@ -88,12 +97,20 @@ private:
     // Shows a surface in PicData: sizes it to the surface, which PicData
     // then draws from at every repaint. False when it cannot be shown.
     bool ShowPicture(const ClsDIB& picture);
-    void ShowError(const char* text);
+    // `detail`, when there is one, goes in the box's detail text.
+    void ShowError(const char* text, const std::string& detail = {});
     // Positions in PicRect are inside its border.
     QPoint InPicRect(int left, int top) const;
     // Scrolls by the wheel: vertical wheel on VSol, Shift or a sideways
     // wheel on HSol.
     bool ScrollByWheel(class QWheelEvent* event);
+    // The viewport's keys (arrows, pages, Home, End) when it has the focus.
+    bool ScrollByKey(class QKeyEvent* event);
+    // Tab order, focus marks and drops.
+    void SetUpDesktopUse();
+    // A completed showing of a dialog: it starts in the chosen file's folder
+    // next time.
+    static void RememberChoice(CommonDialog& dialog, bool& usedOnce, const QString& path);
 
     Dialogs& dialogs_;
     Engine engine_;

@@ -4,8 +4,10 @@
 #include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 
+#include "forms/file_argument.h"
 #include "frm_main.h"
 #include "qt_dialogs.h"
 
@@ -40,7 +42,11 @@ void UseCjkFont(QApplication& app) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnok_Scale"));
+    QApplication::setApplicationVersion(QStringLiteral("1.1"));
     QApplication::setDesktopFileName(QStringLiteral("varnok_scale"));
+    const forms::FileArgument file = forms::ParseFileArgument(
+        QApplication::arguments(), QStringLiteral("Enlarges and shrinks pictures smoothly."));
+    if (file.exitStatus) return *file.exitStatus;
     QTranslator qtTranslator;
     LoadQtTranslation(app, qtTranslator);
     UseCjkFont(app);
@@ -48,5 +54,10 @@ int main(int argc, char** argv) {
     scale::ui::QtDialogs dialogs;
     scale::ui::FrmMain window(dialogs);
     window.show();
+    // A file from the file manager opens once the window is up, as if chosen
+    // in the open dialog; a bad one leaves the window empty with the same
+    // message.
+    if (file.path)
+        QTimer::singleShot(0, &window, [&window, path = *file.path] { window.OpenChosenFile(path); });
     return app.exec();
 }

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "dialog_filter.h"
+#include "save_file_dialog.h"
 
 namespace scale::ui {
 
@@ -37,14 +38,16 @@ std::optional<QString> QtDialogs::getOpenFileName(QWidget* owner,
 std::optional<QString> QtDialogs::getSaveFileName(QWidget* owner,
                                                   const CommonDialog& dialog) {
     // No default suffix: the path is saved exactly as chosen.
-    return Chosen(QFileDialog::getSaveFileName(
-        owner, QString(), dialog.InitDir, QtFilterFromCommonDialog(dialog.Filter),
-        nullptr, OptionsFor(dialog)));
+    SaveFileDialog box(owner, dialog);
+    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return std::nullopt;
+    return Chosen(box.selectedFiles().front());
 }
 
-void QtDialogs::showError(QWidget* owner, const QString& title,
-                          const QString& text) {
-    QMessageBox::critical(owner, title, text, QMessageBox::Ok);
+void QtDialogs::showError(QWidget* owner, const QString& title, const QString& text,
+                          const QString& detail) {
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, owner);
+    if (!detail.isEmpty()) box.setDetailedText(detail);
+    box.exec();
 }
 
 }  // namespace scale::ui

@@ -11,8 +11,8 @@ public:
                                            const CommonDialog& dialog) override;
     std::optional<QString> getSaveFileName(QWidget* owner,
                                            const CommonDialog& dialog) override;
-    void showError(QWidget* owner, const QString& title,
-                   const QString& text) override;
+    void showError(QWidget* owner, const QString& title, const QString& text,
+                   const QString& detail) override;
 };
 
 }  // namespace scale::ui

@@ -8,13 +8,16 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFrame>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -123,10 +126,13 @@ TEST_F(FrmMainTest, StartsWithTheDesignedControlsAndState) {
     EXPECT_EQ(w.CboScale->currentText(), QString::fromUtf8("双线性内插值"));
     EXPECT_FALSE(w.CboScale->isEditable());
 
+    // The designed filters first, with the other names of what opens, then
+    // any file.
     EXPECT_EQ(w.OpenDialog().Filter,
-              QString::fromUtf8("图像文件(*.bmp;*.jpg;*.gif)|*.bmp;*.jpg;*.gif"));
+              QString::fromUtf8("图像文件(*.bmp;*.jpg;*.gif)|*.bmp;*.jpg;*.jpeg;*.gif;*.png;"
+                                "*.BMP;*.JPG;*.JPEG;*.GIF;*.PNG|所有文件 (*)|*"));
     EXPECT_EQ(w.OpenDialog().Flags, 0x1004u);
-    EXPECT_EQ(w.SaveDialog().Filter, QString::fromUtf8("BMP位图(*.bmp)|*.bmp"));
+    EXPECT_EQ(w.SaveDialog().Filter, QString::fromUtf8("BMP位图(*.bmp)|*.bmp;*.BMP|所有文件 (*)|*"));
     EXPECT_EQ(w.SaveDialog().Flags, 0x806u);
 
     // The viewport at the designed inner size: PicRect's border is 2 pixels.
@@ -228,10 +234,12 @@ TEST_F(FrmMainTest, AFileThatIsNoPictureKeepsPictureResultAndView) {
     EXPECT_EQ(w.PicData->size(), QSize(12, 8));
 }
 
-TEST_F(FrmMainTest, OpenStartsInTheProgramFolderUntilOneOpenHasCompleted) {
+TEST_F(FrmMainTest, EachDialogStartsInTheProgramFolderThenInItsOwnLastFolder) {
     FrmMain& w = Start();
     const QString programFolder = QCoreApplication::applicationDirPath();
+    ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("typed/deeper")));
     const QString file = WriteBmp("a.bmp", Gradient(3, 3));
+    const QString typed = WriteBmp("typed/deeper/b.bmp", Gradient(2, 2));
 
     Open(std::nullopt);  // cancelled: nothing happens, nothing is said
     EXPECT_TRUE(dialogs_.messages.empty());
@@ -239,23 +247,29 @@ TEST_F(FrmMainTest, OpenStartsInTheProgramFolderUntilOneOpenHasCompleted) {
     EXPECT_FALSE(w.DialogUsedOnce(0));
 
     Open(file);
+    Open(typed);  // a path typed into the name box, folders and all
     Open(file);
-    ASSERT_EQ(dialogs_.openShown.size(), 3u);
+    ASSERT_EQ(dialogs_.openShown.size(), 4u);
     EXPECT_EQ(dialogs_.openShown[0].settings.InitDir, programFolder);
     EXPECT_EQ(dialogs_.openShown[1].settings.InitDir, programFolder);
-    EXPECT_EQ(dialogs_.openShown[2].settings.InitDir, QString());
+    EXPECT_EQ(dialogs_.openShown[2].settings.InitDir, dir_.path());
+    EXPECT_EQ(dialogs_.openShown[3].settings.InitDir, Path("typed/deeper"));
     EXPECT_TRUE(w.DialogUsedOnce(0));
     EXPECT_EQ(dialogs_.openShown[0].settings.Filter, w.OpenDialog().Filter);
 
-    // The save dialog has its own first use, whatever opening did.
+    // The save dialog has its own first use and folder, and saving never
+    // moves the open dialog's.
     Save(std::nullopt);
-    Save(Path("out.bmp"));
+    Save(Path("typed/out.bmp"));
     Save(Path("out.bmp"));
     ASSERT_EQ(dialogs_.saveShown.size(), 3u);
     EXPECT_EQ(dialogs_.saveShown[0].settings.InitDir, programFolder);
     EXPECT_EQ(dialogs_.saveShown[1].settings.InitDir, programFolder);
-    EXPECT_EQ(dialogs_.saveShown[2].settings.InitDir, QString());
-    EXPECT_EQ(w.OpenDialog().InitDir, QString());
+    EXPECT_EQ(dialogs_.saveShown[2].settings.InitDir, Path("typed"));
+    EXPECT_EQ(w.SaveDialog().InitDir, dir_.path());
+    EXPECT_EQ(w.OpenDialog().InitDir, dir_.path());
+    Open(std::nullopt);
+    EXPECT_EQ(dialogs_.openShown.back().settings.InitDir, dir_.path());
     EXPECT_TRUE(dialogs_.messages.empty());
 }
 
@@ -410,12 +424,25 @@ TEST_F(FrmMainTest, SaveWritesTheResultElseTheLoadedPicture) {
     EXPECT_TRUE(dialogs_.messages.empty());
 }
 
-TEST_F(FrmMainTest, AFailingSaveSaysSo) {
+TEST_F(FrmMainTest, AFailingSaveSaysSoAndWhy) {
     Start();
     Open(WriteBmp("a.bmp", Gradient(3, 2)));
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("taken.bmp")));
     Save(Path("no-such-folder/out.bmp"));
-    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QString::fromUtf8("保存失败")});
+    Save(Path("taken.bmp"));  // a folder stands at the name
+    EXPECT_EQ(dialogs_.MessageTexts(),
+              (QStringList{QString::fromUtf8("保存失败"), QString::fromUtf8("保存失败")}));
+    // The cause goes in the detail text, naming what could not be written.
+    EXPECT_TRUE(dialogs_.messages[0].detail.contains(Path("no-such-folder")))
+        << dialogs_.messages[0].detail.toStdString();
+    EXPECT_TRUE(dialogs_.messages[1].detail.contains(Path("taken.bmp")))
+        << dialogs_.messages[1].detail.toStdString();
     EXPECT_FALSE(QFile::exists(Path("no-such-folder")));
+    // Other messages have no detail.
+    dialogs_.messages.clear();
+    Open(Path("missing.bmp"));
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].detail, QString());
 }
 
 TEST_F(FrmMainTest, ScrollBarsFitTheShownPicture) {
@@ -526,6 +553,167 @@ TEST_F(FrmMainTest, UnloadReleasesThePixelCursors) {
     ASSERT_TRUE(PtrsReady());
     window_.reset();
     EXPECT_FALSE(PtrsReady());
+}
+
+// Sends a drag of `data` and, when the window takes it, the drop, to the
+// widget under the pointer; true when the drop was taken.
+bool DragAndDrop(QWidget* under, QMimeData* data) {
+    const QPointF at(8, 8);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(under, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(under, &drop);
+    QCoreApplication::processEvents();  // the file opens once the drop is answered
+    return drop.isAccepted();
+}
+
+QMimeData* FilesData(const QStringList& paths) {
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+    data->setUrls(urls);
+    return data;
+}
+
+TEST_F(FrmMainTest, AFileFromOutsideOpensAsIfChosenInTheOpenDialog) {
+    FrmMain& w = Start();
+    // A bad file gives the dialog's message and leaves the window empty.
+    WriteFile(Path("notes.jpg"), {'h', 'i', '\n'});
+    w.OpenChosenFile(Path("notes.jpg"));
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QString::fromUtf8("错误的图像文件")});
+    EXPECT_EQ(w.LoadedPicture().DataPtr(), nullptr);
+    EXPECT_EQ(w.PicData->size(), QSize(16, 16));
+
+    const Picture picture = Gradient(5, 3);
+    w.OpenChosenFile(WriteBmp("a.bmp", picture));
+    EXPECT_EQ(PictureOf(w.LoadedPicture()), picture);
+    EXPECT_EQ(Shown(), picture);
+    // The open dialog then starts beside the file.
+    Open(std::nullopt);
+    EXPECT_EQ(dialogs_.openShown.back().settings.InitDir, dir_.path());
+}
+
+TEST_F(FrmMainTest, ADroppedFileOpensAndOtherDropsAreRefused) {
+    FrmMain& w = Start();
+    const Picture first = Gradient(4, 3);
+    const QString a = WriteBmp("a.bmp", first);
+    const QString b = WriteBmp("b.bmp", Gradient(2, 2));
+
+    std::unique_ptr<QMimeData> two(FilesData({a, b}));
+    std::unique_ptr<QMimeData> folder(FilesData({dir_.path()}));
+    std::unique_ptr<QMimeData> text(new QMimeData);
+    text->setText(a);
+    std::unique_ptr<QMimeData> remote(new QMimeData);
+    remote->setUrls({QUrl(QStringLiteral("https://example.org/a.bmp"))});
+    for (QMimeData* refused : {two.get(), folder.get(), text.get(), remote.get()})
+        EXPECT_FALSE(DragAndDrop(w.PicData, refused)) << refused->formats().join(u' ').toStdString();
+    EXPECT_EQ(w.LoadedPicture().DataPtr(), nullptr);
+
+    std::unique_ptr<QMimeData> one(FilesData({a}));
+    EXPECT_TRUE(DragAndDrop(w.PicData, one.get()));
+    EXPECT_EQ(PictureOf(w.LoadedPicture()), first);
+    EXPECT_EQ(Shown(), first);
+
+    // A dropped file that is no picture says so, as the dialog's would.
+    WriteFile(Path("notes.bmp"), {'x'});
+    std::unique_ptr<QMimeData> bad(FilesData({Path("notes.bmp")}));
+    EXPECT_TRUE(DragAndDrop(w.CmdScale, bad.get()));
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QString::fromUtf8("错误的图像文件")});
+    EXPECT_EQ(PictureOf(w.LoadedPicture()), first);
+}
+
+class FrmMainKeysTest : public FrmMainTest {
+protected:
+    FrmMain& StartActive() {
+        FrmMain& w = Start();
+        w.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        return w;
+    }
+    static void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+    }
+};
+
+TEST_F(FrmMainKeysTest, TabVisitsTheRowInOrderThenTheViewport) {
+    FrmMain& w = StartActive();
+    w.CmdOpen->setFocus(Qt::TabFocusReason);
+    const std::vector<QWidget*> row{w.CmdOpen, w.CmdSave, w.SolScale, w.CboScale,
+                                    w.CmdScale, w.PicRect, w.CmdOpen};
+    std::vector<QWidget*> visited{QApplication::focusWidget()};
+    for (std::size_t i = 1; i < row.size(); ++i) {
+        Press(Qt::Key_Tab);
+        visited.push_back(QApplication::focusWidget());
+    }
+    EXPECT_EQ(visited, row);
+    Press(Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), w.PicRect);
+}
+
+TEST_F(FrmMainKeysTest, FocusedSliderAndViewportShowAMark) {
+    FrmMain& w = StartActive();
+    w.CmdSave->setFocus(Qt::TabFocusReason);
+    const QImage slider = w.SolScale->grab().toImage();
+    const QImage viewport = w.PicRect->grab().toImage();
+    Press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w.SolScale);
+    EXPECT_NE(w.SolScale->grab().toImage(), slider);
+    for (int i = 0; i < 3; ++i) Press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w.PicRect);
+    const QImage marked = w.PicRect->grab().toImage();
+    const QColor highlight = w.palette().color(QPalette::Active, QPalette::Highlight);
+    EXPECT_NE(viewport.pixelColor(0, 0), highlight);
+    for (const QPoint corner : {QPoint(0, 0), QPoint(marked.width() - 1, marked.height() - 1)})
+        EXPECT_EQ(marked.pixelColor(corner), highlight) << corner.x() << ", " << corner.y();
+    // Only the border: the picture's area is not covered.
+    EXPECT_EQ(w.PicRect->contentsRect().topLeft(), QPoint(2, 2));
+}
+
+TEST_F(FrmMainKeysTest, SliderKeysGoTheNaturalWay) {
+    FrmMain& w = StartActive();
+    w.SolScale->setFocus(Qt::TabFocusReason);
+    struct Case {
+        int key;
+        int value;
+    };
+    for (const Case& c : {Case{Qt::Key_Right, 1}, Case{Qt::Key_Up, 1}, Case{Qt::Key_Left, -1},
+                          Case{Qt::Key_Down, -1}, Case{Qt::Key_PageUp, 10},
+                          Case{Qt::Key_PageDown, -10}, Case{Qt::Key_Home, -30},
+                          Case{Qt::Key_End, 30}}) {
+        w.SolScale->setValue(0);
+        Press(c.key);
+        EXPECT_EQ(w.SolScale->value(), c.value) << QKeySequence(c.key).toString().toStdString();
+    }
+    // The percent text follows, as it does for the mouse.
+    EXPECT_EQ(w.TxtScale->text(), QStringLiteral("800.00%"));
+}
+
+TEST_F(FrmMainKeysTest, ArrowAndPageKeysScrollTheFocusedViewport) {
+    FrmMain& w = StartActive();
+    Open(WriteBmp("big.bmp", Gradient(1000, 800)));
+    w.PicRect->setFocus(Qt::TabFocusReason);
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QPoint values;  // HSol, VSol after the key
+    };
+    // Clip area 372 x 253; bars at most 628 and 547.
+    for (const Case& c : {Case{Qt::Key_Right, {}, {20, 0}}, Case{Qt::Key_Down, {}, {20, 20}},
+                          Case{Qt::Key_PageDown, {}, {20, 273}},
+                          Case{Qt::Key_PageDown, Qt::ShiftModifier, {392, 273}},
+                          Case{Qt::Key_End, {}, {392, 547}}, Case{Qt::Key_Up, {}, {392, 527}},
+                          Case{Qt::Key_Left, {}, {372, 527}},
+                          Case{Qt::Key_PageUp, Qt::ShiftModifier, {0, 527}},
+                          Case{Qt::Key_Home, {}, {0, 0}}}) {
+        Press(c.key, c.modifiers);
+        EXPECT_EQ(QPoint(w.HSol->value(), w.VSol->value()), c.values)
+            << QKeySequence(c.key | c.modifiers).toString().toStdString();
+        EXPECT_EQ(w.PicData->pos(), -c.values);
+    }
+    // Tab still leaves the viewport.
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w.CmdOpen);
 }
 
 }  // namespace

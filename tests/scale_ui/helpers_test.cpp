@@ -37,6 +37,8 @@ TEST(QtFilterFromCommonDialog, GivesQtsFilterForm) {
               QString::fromUtf8("BMP位图 (*.bmp)"));
     EXPECT_EQ(QtFilterFromCommonDialog(QStringLiteral("Pictures|*.png|All files|*.*")),
               QStringLiteral("Pictures (*.png);;All files (*.*)"));
+    EXPECT_EQ(QtFilterFromCommonDialog(QString::fromUtf8("BMP位图(*.bmp)|*.bmp;*.BMP|所有文件 (*)|*")),
+              QString::fromUtf8("BMP位图 (*.bmp *.BMP);;所有文件 (*)"));
 }
 
 TEST(FitScrollBar, OnePixelPerValueUpTo32767PixelsOfOverflow) {

@@ -33,8 +33,9 @@ std::optional<QString> FakeDialogs::getSaveFileName(QWidget*, const CommonDialog
     return answer;
 }
 
-void FakeDialogs::showError(QWidget* owner, const QString& title, const QString& text) {
-    messages.push_back({title, text, owner->cursor().shape() == Qt::WaitCursor});
+void FakeDialogs::showError(QWidget* owner, const QString& title, const QString& text,
+                            const QString& detail) {
+    messages.push_back({title, text, detail, owner->cursor().shape() == Qt::WaitCursor});
 }
 
 QStringList FakeDialogs::MessageTexts() const {

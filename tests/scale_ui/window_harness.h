@@ -31,6 +31,7 @@ public:
     struct Message {
         QString title;
         QString text;
+        QString detail;
         bool waitCursor;  // the window's pointer was the hourglass
     };
 
@@ -44,7 +45,8 @@ public:
                                            const CommonDialog& dialog) override;
     std::optional<QString> getSaveFileName(QWidget* owner,
                                            const CommonDialog& dialog) override;
-    void showError(QWidget* owner, const QString& title, const QString& text) override;
+    void showError(QWidget* owner, const QString& title, const QString& text,
+                   const QString& detail) override;
 
     QStringList MessageTexts() const;
 };

@@ -7,18 +7,25 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include "decode_reason.h"
 #include "form1.h"
 #include "picture_files.h"
 #include "platform/picture.h"
@@ -60,10 +67,13 @@ class ScriptedDialogs final : public sorvel::Form1Dialogs {
 public:
     std::deque<std::optional<QString>> answers;  // one per open dialog
     std::vector<QString> filters;
+    std::vector<QString> folders;  // where each showing started
     std::vector<Message> messages;
 
-    std::optional<QString> ShowOpen(QWidget*, const QString& filter) override {
+    std::optional<QString> ShowOpen(QWidget*, const QString& filter,
+                                    const QString& folder) override {
         filters.push_back(filter);
+        folders.push_back(folder);
         if (answers.empty()) return std::nullopt;
         std::optional<QString> answer = answers.front();
         answers.pop_front();
@@ -165,7 +175,8 @@ TEST_F(Form1Test, CancelledDialogChangesNothing) {
     Choose(std::nullopt);
     ASSERT_EQ(dialogs.filters.size(), 1u);
     EXPECT_EQ(dialogs.filters[0],
-              QStringLiteral("Pictures (*.bmp *.gif *.jpg *.wmf *.ico *.cur);;All files (*)"));
+              QStringLiteral("Pictures (*.bmp *.gif *.jpg *.jpeg *.png *.wmf *.ico *.cur *.BMP *.GIF "
+                             "*.JPG *.JPEG *.PNG *.WMF *.ICO *.CUR);;All files (*)"));
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(form->windowTitle(), kStartCaption);
     EXPECT_FALSE(form->HSBMag->isEnabled());
@@ -286,7 +297,9 @@ TEST_F(Form1Test, UnreadableFileIsReportedAndChangesNothing) {
     Choose(bad);
 
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_TRUE(dialogs.messages[0].text.contains(QString::fromStdString(bad)));
+    // The reason in the window's language, not the decoder's English.
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("无法读取图片：") + QString::fromStdString(bad) +
+                                            QStringLiteral("\n文件不完整：图片数据提前结束。"));
     EXPECT_EQ(dialogs.messages[0].icon, MsgIcon::Exclamation);
     EXPECT_EQ(form->windowTitle(), caption);
     EXPECT_EQ(form->SrcGrid().Width(), 7);
@@ -536,6 +549,155 @@ TEST_F(Form1Test, AResultThatCannotBeDrawnIsABlitError) {
     EXPECT_TRUE(form->DestGrid().Empty());
     EXPECT_EQ(form->cursor().shape(), Qt::ArrowCursor);
     ExpectBoxBlack();
+}
+
+TEST(DecodeReason, WordsEveryDecoderCodeInChinese) {
+    using platform::DecodeError;
+    QStringList seen;
+    for (const DecodeError e : {DecodeError::CannotOpen, DecodeError::UnknownFormat,
+                                DecodeError::Corrupt, DecodeError::Truncated, DecodeError::TooLarge,
+                                DecodeError::Unsupported, DecodeError::OutOfMemory}) {
+        const QString reason = sorvel::DecodeReason(e);
+        EXPECT_FALSE(seen.contains(reason)) << reason.toStdString();
+        EXPECT_FALSE(reason.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+            << reason.toStdString();
+        seen << reason;
+    }
+}
+
+TEST_F(Form1Test, OpenDialogStartsInTheFolderOfTheLastFileChosen) {
+    const QString first = QString::fromStdString(PatternBmp(3, 3));
+    Choose(first.toStdString());
+    Choose(std::nullopt);
+    // A file named on the command line or dropped counts as chosen.
+    QTemporaryDir other;
+    const QString elsewhere = other.filePath(QStringLiteral("e.bmp"));
+    QFile::copy(first, elsewhere);
+    form->OpenPicture(elsewhere);
+    Choose(std::nullopt);
+    ASSERT_EQ(dialogs.folders.size(), 3u);
+    EXPECT_EQ(dialogs.folders[0], QString());
+    EXPECT_EQ(dialogs.folders[1], QFileInfo(first).absolutePath());
+    EXPECT_EQ(dialogs.folders[2], other.path());
+    EXPECT_EQ(form->SrcGrid().Width(), 3);
+}
+
+TEST_F(Form1Test, AFileFromOutsideOpensAsIfChosen) {
+    const std::string path = PatternBmp(7, 5);
+    form->OpenPicture(QString::fromStdString(path));
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("快速Sorvel演示--") + QString::fromStdString(path) +
+                                       QStringLiteral(" ( 7 × 5 )"));
+    ExpectBoxShowsPattern(7, 5);
+
+    // An unreadable one is told as the dialog's would be.
+    const std::string bad = WriteTempFile("notes.gif", {'G', 'I', 'F'});
+    form->OpenPicture(QString::fromStdString(bad));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("无法读取图片：") +
+                                                    QString::fromStdString(bad)));
+    EXPECT_EQ(form->SrcGrid().Width(), 7);
+}
+
+// A drag of `urls` onto `under`, and the drop when the window takes it;
+// true when the drop was taken.
+bool DragAndDrop(QWidget* under, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(8, 8), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(under, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(8, 8), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(under, &drop);
+    QCoreApplication::processEvents();  // the file opens once the drop is answered
+    return drop.isAccepted();
+}
+
+TEST_F(Form1Test, OneDroppedFileOpensSeveralAreRefused) {
+    const QUrl a = QUrl::fromLocalFile(QString::fromStdString(PatternBmp(7, 5)));
+    const QUrl b = QUrl::fromLocalFile(QString::fromStdString(PatternBmp(3, 3)));
+    EXPECT_FALSE(DragAndDrop(form->PIC, {a, b}));
+    EXPECT_FALSE(DragAndDrop(form->PIC, {QUrl(QStringLiteral("https://example.org/a.bmp"))}));
+    EXPECT_TRUE(form->SrcGrid().Empty());
+    EXPECT_TRUE(DragAndDrop(form->PIC, {a}));
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(form->SrcGrid().Width(), 7);
+    ExpectBoxShowsPattern(7, 5);
+}
+
+class Form1KeysTest : public Form1Test {
+protected:
+    void SetUp() override {
+        Form1Test::SetUp();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+    static void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+    }
+};
+
+TEST_F(Form1KeysTest, TabVisitsButtonsSliderAndViewportWithAMarkOnEach) {
+    Choose(PatternBmp(9, 7));
+    form->Command1->setFocus(Qt::TabFocusReason);
+    const QImage slider = form->HSBMag->grab().toImage();
+    const QImage viewport = form->Frame1->grab().toImage();
+    std::vector<QWidget*> visited{QApplication::focusWidget()};
+    for (int i = 0; i < 4; ++i) {
+        Press(Qt::Key_Tab);
+        visited.push_back(QApplication::focusWidget());
+        if (visited.back() == form->HSBMag) EXPECT_NE(form->HSBMag->grab().toImage(), slider);
+    }
+    EXPECT_EQ(visited, (std::vector<QWidget*>{form->Command1, form->HSBMag, form->Command2,
+                                              form->Frame1, form->Command1}));
+    Press(Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), form->Frame1);
+    const QColor highlight = form->palette().color(QPalette::Active, QPalette::Highlight);
+    const QImage marked = form->Frame1->grab().toImage();
+    EXPECT_NE(viewport.pixelColor(0, 0), highlight);
+    EXPECT_EQ(marked.pixelColor(0, 0), highlight);
+    EXPECT_EQ(marked.pixelColor(512, 432), highlight);
+    EXPECT_EQ(marked.pixelColor(4, 4), viewport.pixelColor(4, 4));  // the picture stays
+}
+
+TEST_F(Form1KeysTest, SliderKeysGoTheNaturalWay) {
+    Choose(PatternBmp(9, 7));  // maximum 100
+    form->HSBMag->setFocus(Qt::TabFocusReason);
+    const struct {
+        int key;
+        int value;
+    } cases[] = {{Qt::Key_Right, 51}, {Qt::Key_Up, 51},       {Qt::Key_Left, 49},
+                 {Qt::Key_Down, 49},  {Qt::Key_PageUp, 51},   {Qt::Key_PageDown, 49},
+                 {Qt::Key_Home, 1},   {Qt::Key_End, 100}};
+    for (const auto& c : cases) {
+        form->HSBMag->setValue(50);
+        Press(c.key);
+        EXPECT_EQ(form->HSBMag->value(), c.value) << QKeySequence(c.key).toString().toStdString();
+    }
+    EXPECT_EQ(form->txtMag->text(), QStringLiteral("10"));
+}
+
+TEST_F(Form1KeysTest, ArrowAndPageKeysScrollTheFocusedViewport) {
+    Choose(PatternBmp(600, 500));  // bars at most 87 and 67, pages 60 and 50
+    form->Frame1->setFocus(Qt::TabFocusReason);
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QPoint values;
+    } cases[] = {{Qt::Key_Right, {}, {20, 0}},
+                 {Qt::Key_Down, {}, {20, 20}},
+                 {Qt::Key_PageDown, {}, {20, 67}},
+                 {Qt::Key_PageDown, Qt::ShiftModifier, {80, 67}},
+                 {Qt::Key_Up, {}, {80, 47}},
+                 {Qt::Key_Left, {}, {60, 47}},
+                 {Qt::Key_End, Qt::ShiftModifier, {87, 47}},
+                 {Qt::Key_Home, {}, {87, 0}}};
+    for (const auto& c : cases) {
+        Press(c.key, c.modifiers);
+        EXPECT_EQ(QPoint(form->HorzSB->value(), form->VertSB->value()), c.values)
+            << QKeySequence(c.key | c.modifiers).toString().toStdString();
+        EXPECT_EQ(form->PIC->pos(), -c.values);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,7 +13,9 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include "decode_reason.h"
 #include "form_label.h"
+#include "forms/key_slider.h"
 #include "platform/clock.h"
 #include "platform/picture.h"
 #include "zoomdemo/capture.h"
@@ -52,7 +55,7 @@ Form1::Form1(Form1Dialogs& dialogs, QWidget* parent)
                           Qt::WindowCloseButtonHint),
       Command1(new QPushButton(QStringLiteral("选择图片"), this)),
       Label1(new FormLabel(QStringLiteral("缩放比例选择"), this)),
-      HSBMag(new QScrollBar(Qt::Horizontal, this)),
+      HSBMag(new forms::KeySlider(Qt::Horizontal, this)),
       txtMag(new QLineEdit(QStringLiteral("1"), this)),
       Command2(new QPushButton(QStringLiteral("Sorvel处理"), this)),
       Label2(new FormLabel(QString(), this)),
@@ -67,10 +70,6 @@ Form1::Form1(Form1Dialogs& dialogs, QWidget* parent)
     Command1->setGeometry(536, 8, 89, 25);
     Label1->setGeometry(536, 48, 97, 25);
     HSBMag->setGeometry(536, 72, 89, 17);
-    // Arrow keys step the magnification, right and up for more (Qt's scroll
-    // bars invert the keys for scrolling content).
-    HSBMag->setFocusPolicy(Qt::StrongFocus);
-    HSBMag->setInvertedControls(false);
     txtMag->setGeometry(560, 88, 49, 18);
     txtMag->setAlignment(Qt::AlignCenter);
     txtMag->setReadOnly(true);
@@ -103,6 +102,7 @@ Form1::Form1(Form1Dialogs& dialogs, QWidget* parent)
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
 
+    SetUpDesktopUse();
     Form_Load();
 }
 
@@ -145,18 +145,24 @@ void Form1::HSBMag_Change() {
 }
 
 void Form1::Command1_Click() {
-    const std::optional<QString> chosen = dialogs_.ShowOpen(this, QString::fromUtf8(kPictureFilter));
+    const std::optional<QString> chosen =
+        dialogs_.ShowOpen(this, QString::fromUtf8(kPictureFilter), openFolder_);
     if (!chosen) return;
-    const QString path = QDir::toNativeSeparators(*chosen);
+    OpenPicture(*chosen);
+}
 
-    DecodeResult decoded = LoadPicture(chosen->toStdString());
+void Form1::OpenPicture(const QString& chosen) {
+    // The folder of the path as chosen, also one typed into the name box.
+    openFolder_ = QFileInfo(chosen).absolutePath();
+    const QString path = QDir::toNativeSeparators(chosen);
+
+    DecodeResult decoded = LoadPicture(chosen.toStdString());
     if (!decoded.picture) {
         // An unreadable file changes nothing: the shown image is not passed
-        // off as the chosen picture. The decoder's words say why.
-        QString text = QStringLiteral("无法读取图片：") + path;
-        const std::string why =
-            decoded.detail.empty() ? std::string(DecodeErrorText(decoded.error)) : decoded.detail;
-        if (!why.empty()) text += QStringLiteral("\n") + QString::fromStdString(why);
+        // off as the chosen picture. The reason is told in the window's
+        // language.
+        const QString text = QStringLiteral("无法读取图片：") + path + QStringLiteral("\n") +
+                             DecodeReason(decoded.error);
         dialogs_.MsgBox(this, text, QStringLiteral("警告"), MsgIcon::Exclamation);
         return;
     }
@@ -307,6 +313,9 @@ void Form1::UpdateProcessButton() {
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched == Frame1 &&
+        ScrollByKey(static_cast<QKeyEvent*>(event)))
+        return true;
     if (event->type() == QEvent::Wheel &&
         (watched == Frame1 || watched == HorzSB || watched == VertSB)) {
         auto* wheel = static_cast<QWheelEvent*>(event);

@@ -28,9 +28,11 @@ namespace sorvel {
 // Texts of the window.
 inline constexpr char kStartCaption[] = "快速Sorvel演示(图像大小最好在800×800之内)";
 inline constexpr char kProgramTitle[] = "Sorvel";
-// The open dialog's filter: pictures the decoder reads, or any file.
+// The open dialog's filter: pictures the decoder reads, under their other
+// names too (.jpeg, upper case), or any file.
 inline constexpr char kPictureFilter[] =
-    "Pictures (*.bmp *.gif *.jpg *.wmf *.ico *.cur);;All files (*)";
+    "Pictures (*.bmp *.gif *.jpg *.jpeg *.png *.wmf *.ico *.cur"
+    " *.BMP *.GIF *.JPG *.JPEG *.PNG *.WMF *.ICO *.CUR);;All files (*)";
 
 class Form1 : public QWidget {
     Q_OBJECT
@@ -61,6 +63,15 @@ public:
     const zoomdemo::PixelGrid& SrcGrid() const { return SrcGrid_; }
     const zoomdemo::PixelGrid& DestGrid() const { return DestGrid_; }
 
+    // The folder the open dialog starts in next: that of the last file
+    // chosen, empty before the first.
+    const QString& OpenFolder() const { return openFolder_; }
+
+    // The choose-picture command from the point where the dialog has given
+    // a path; a file named on the command line or dropped on the window
+    // goes the same way.
+    void OpenPicture(const QString& chosen);
+
 public slots:
     void Command1_Click();
     void Command2_Click();
@@ -68,6 +79,9 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void Form_Load();
@@ -85,6 +99,10 @@ private:
     void UpdateProcessButton();
     void ScrollByWheel(QScrollBar* bar, int angleDelta);
     void ShowMessage(const QString& text);
+    // Tab order, focus marks and drops.
+    void SetUpDesktopUse();
+    // The viewport's keys when it has the focus.
+    bool ScrollByKey(class QKeyEvent* event);
 
     Form1Dialogs& dialogs_;
 
@@ -100,6 +118,7 @@ private:
     platform::BITMAPINFO DibHeader_{};
     // Wheel turns below one step, kept until they add up.
     int wheelRemainder_ = 0;
+    QString openFolder_;
 };
 
 }  // namespace sorvel

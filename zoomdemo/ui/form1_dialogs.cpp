@@ -5,8 +5,9 @@
 
 namespace sorvel {
 
-std::optional<QString> QtForm1Dialogs::ShowOpen(QWidget* parent, const QString& filter) {
-    const QString path = QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+std::optional<QString> QtForm1Dialogs::ShowOpen(QWidget* parent, const QString& filter,
+                                                const QString& folder) {
+    const QString path = QFileDialog::getOpenFileName(parent, QString(), folder, filter);
     if (path.isEmpty()) return std::nullopt;
     return path;
 }

@@ -17,9 +17,11 @@ class Form1Dialogs {
 public:
     virtual ~Form1Dialogs() = default;
 
-    // The open dialog with a filter in Qt's form. The chosen full path, or
-    // nothing when the person cancels or the dialog cannot be shown.
-    virtual std::optional<QString> ShowOpen(QWidget* parent, const QString& filter) = 0;
+    // The open dialog with a filter in Qt's form, starting in `folder` (empty:
+    // the platform's choice). The chosen full path, or nothing when the
+    // person cancels or the dialog cannot be shown.
+    virtual std::optional<QString> ShowOpen(QWidget* parent, const QString& filter,
+                                            const QString& folder) = 0;
 
     // A modal message box with one OK button.
     virtual void MsgBox(QWidget* parent, const QString& text, const QString& title,
@@ -29,7 +31,8 @@ public:
 // Qt's own open dialog and message box.
 class QtForm1Dialogs final : public Form1Dialogs {
 public:
-    std::optional<QString> ShowOpen(QWidget* parent, const QString& filter) override;
+    std::optional<QString> ShowOpen(QWidget* parent, const QString& filter,
+                                    const QString& folder) override;
     void MsgBox(QWidget* parent, const QString& text, const QString& title,
                 MsgIcon icon) override;
 };

@@ -6,9 +6,11 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QScreen>
+#include <QTimer>
 #include <QTranslator>
 
 #include "form1.h"
+#include "forms/file_argument.h"
 #include "form1_dialogs.h"
 
 namespace {
@@ -33,7 +35,12 @@ void UseCjkFont() {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sorvel"));
+    QApplication::setApplicationVersion(QStringLiteral("1.1"));
     QGuiApplication::setDesktopFileName(QStringLiteral("sorvel"));
+    const forms::FileArgument file = forms::ParseFileArgument(
+        QApplication::arguments(),
+        QStringLiteral("Zooms a picture of at most 1024 x 1024 pixels with one fast bilinear routine."));
+    if (file.exitStatus) return *file.exitStatus;
 
     // The window speaks Chinese, so Qt's own dialogs and buttons do too.
     QTranslator qtTranslator;
@@ -57,5 +64,9 @@ int main(int argc, char* argv[]) {
         form.move(frame.topLeft());
     }
     form.show();
+    // A file from the file manager opens once the window is up, as if chosen
+    // in the open dialog.
+    if (file.path)
+        QTimer::singleShot(0, &form, [&form, path = *file.path] { form.OpenPicture(path); });
     return app.exec();
 }

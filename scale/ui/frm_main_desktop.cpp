@@ -1,0 +1,70 @@
+// FrmMain on a Linux desktop: the keyboard's way through the window, a file
+// dropped on it, and the folder each file dialog starts in.
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QComboBox>
+#include <QScrollBar>
+
+#include <algorithm>
+
+#include "forms/dropped_file.h"
+#include "forms/focus_ring.h"
+#include "forms/viewport_keys.h"
+#include "frm_main.h"
+
+namespace scale::ui {
+
+namespace {
+
+// Pixels that an arrow key moves the picture.
+constexpr int kKeyLinePixels = 20;
+
+}  // namespace
+
+void FrmMain::SetUpDesktopUse() {
+    // The percent box only shows what the slider sets: a mouse can still
+    // select its text, Tab passes it by.
+    TxtScale->setFocusPolicy(Qt::ClickFocus);
+    // The viewport is one Tab stop; its keys move both bars, which
+    // therefore take no focus of their own.
+    PicRect->setFocusPolicy(Qt::StrongFocus);
+    new forms::FocusRing(PicRect);
+    for (QScrollBar* bar : {HSol, VSol}) bar->setFocusPolicy(Qt::NoFocus);
+    QWidget* const order[] = {CmdOpen, CmdSave, SolScale, CboScale, CmdScale, PicRect};
+    for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+    setAcceptDrops(true);
+}
+
+void FrmMain::RememberChoice(CommonDialog& dialog, bool& usedOnce, const QString& path) {
+    // The folder of the path as chosen, also one typed into the name box.
+    dialog.InitDir = QFileInfo(path).absolutePath();
+    dialog.FileName = path;
+    usedOnce = true;
+}
+
+bool FrmMain::ScrollByKey(QKeyEvent* event) {
+    const auto line = [](const ScrollFit& fit) {
+        return std::max(1, kKeyLinePixels / std::max<std::int32_t>(1, fit.unit));
+    };
+    return forms::ScrollViewportByKey(*event, HSol, VSol, line(hFit_), line(vFit_));
+}
+
+void FrmMain::dragEnterEvent(QDragEnterEvent* event) { forms::AcceptFileDrag(event); }
+
+void FrmMain::dragMoveEvent(QDragMoveEvent* event) { forms::AcceptFileDrag(event); }
+
+void FrmMain::dropEvent(QDropEvent* event) {
+    const std::optional<QString> path = forms::TakeDroppedFile(event);
+    if (!path) return;
+    // Opened once the drop has been answered, so that a message box about
+    // the file does not hold up the program it was dragged from.
+    QMetaObject::invokeMethod(this, [this, file = *path] { OpenChosenFile(file); },
+                              Qt::QueuedConnection);
+}
+
+}  // namespace scale::ui
