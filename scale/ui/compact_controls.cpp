@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QProxyStyle>
+#include <QStyle>
 #include <QStyleOptionComboBox>
 
 namespace scale::ui {
@@ -16,8 +17,10 @@ namespace {
 
 constexpr int kMaxShrinkPixels = 2;
 constexpr int kArrowWidth = 14;
-// QLineEdit keeps 2 pixels between its frame and the text on either side.
+// QLineEdit keeps 2 pixels between its frame and the text on either side;
+// a number box keeps 1, so that the text never touches the frame.
 constexpr int kLineEditInnerMargin = 2;
+constexpr int kNumberBoxTextGap = 1;
 
 int WidestAdvance(const QFont& font, const QStringList& texts) {
     const QFontMetrics metrics(font);
@@ -56,9 +59,13 @@ public:
 }  // namespace
 
 void FitNumberBox(QLineEdit* box, const QStringList& widestTexts) {
-    box->setTextMargins(-1, 0, -1, 0);
-    const int frame = box->hasFrame() ? 1 : 0;
-    const int room = box->width() - 2 * frame - 2 * kLineEditInnerMargin + 2;
+    const int margin = kNumberBoxTextGap - kLineEditInnerMargin;
+    box->setTextMargins(margin, 0, margin, 0);
+    // The frame is as wide as the style draws it: 1 pixel in Fusion, 2 in
+    // the Windows style.
+    const int frame =
+        box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box) : 0;
+    const int room = box->width() - 2 * frame - 2 * kNumberBoxTextGap;
     box->setFont(ShrunkToFit(box->font(), widestTexts, room));
 }
 

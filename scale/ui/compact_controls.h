@@ -10,9 +10,9 @@ class QLineEdit;
 
 namespace scale::ui {
 
-// Right-aligned numbers in a box of the designed width: the text may use the
-// box's inner margins, and the font shrinks (by at most two pixels) until
-// the widest sample fits.
+// Right-aligned numbers in a box of the designed width: the text keeps one
+// pixel from the style's frame, and the font shrinks (by at most two
+// pixels) until the widest sample fits.
 void FitNumberBox(QLineEdit* box, const QStringList& widestTexts);
 
 // A drop-down list whose arrow takes less room, with its font shrunk (by at

@@ -1,7 +1,15 @@
-// The window's small pure helpers: number patterns, dialog filters and the
-// fitting of scroll bars to pictures.
+// The window's small helpers: number patterns, dialog filters, the fitting
+// of scroll bars to pictures and of numbers to the percent box.
+#include <memory>
+
+#include <QImage>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleFactory>
+
 #include <gtest/gtest.h>
 
+#include "compact_controls.h"
 #include "dialog_filter.h"
 #include "number_format.h"
 #include "scroll_fit.h"
@@ -39,6 +47,31 @@ TEST(QtFilterFromCommonDialog, GivesQtsFilterForm) {
               QStringLiteral("Pictures (*.png);;All files (*.*)"));
     EXPECT_EQ(QtFilterFromCommonDialog(QString::fromUtf8("BMP位图(*.bmp)|*.bmp;*.BMP|所有文件 (*)|*")),
               QString::fromUtf8("BMP位图 (*.bmp *.BMP);;所有文件 (*)"));
+}
+
+TEST(FitNumberBox, TheWidestPercentKeepsClearOfTheFrameInEveryStyle) {
+    for (const char* name : {"fusion", "windows"}) {
+        std::unique_ptr<QStyle> style(QStyleFactory::create(QString::fromLatin1(name)));
+        ASSERT_NE(style, nullptr) << name;
+        QLineEdit box(QStringLiteral("800.00%"));
+        box.setStyle(style.get());
+        box.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        // The program's face and size.
+        QFont font(QStringLiteral("Noto Sans CJK SC"));
+        font.setPixelSize(12);
+        box.setFont(font);
+        box.setGeometry(0, 0, 48, 18);
+        FitNumberBox(&box, {QStringLiteral("800.00%")});
+
+        // The column just inside the frame on either side has no more of the
+        // (dark) text than the edge of a smoothed stroke: no digit touches
+        // the frame or is cut by it.
+        const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &box);
+        const QImage shown = box.grab().toImage();
+        for (const int x : {frame, shown.width() - 1 - frame})
+            for (int y = frame; y < shown.height() - frame; ++y)
+                ASSERT_GT(qGray(shown.pixel(x, y)), 0x80) << name << " at " << x << ", " << y;
+    }
 }
 
 TEST(FitScrollBar, OnePixelPerValueUpTo32767PixelsOfOverflow) {

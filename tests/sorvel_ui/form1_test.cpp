@@ -237,6 +237,26 @@ INSTANTIATE_TEST_SUITE_P(
                       SliderCase{1024, 1, 20, "缩放比例选择(0.1--2)"},
                       SliderCase{1, 1024, 20, "缩放比例选择(0.1--2)"}));
 
+TEST_F(Form1Test, TheTwoLineRangeLabelClearsTheSliderBelowIt) {
+    QFont programFont(QStringLiteral("Noto Sans CJK SC"));  // as the program sets it
+    programFont.setPixelSize(12);
+    form->Label1->setFont(programFont);
+    Choose(PatternBmp(819, 2));
+    ASSERT_EQ(form->Label1->text(), QStringLiteral("缩放比例选择(0.1--3)"));
+    // The label's last row lies under the slider; the row above it stays
+    // clear, and the second line is drawn above that.
+    const QImage label = form->Label1->grab().toImage();
+    const auto inkIn = [&](int row) {
+        int dark = 0;
+        for (int x = 0; x < label.width(); ++x) dark += qGray(label.pixel(x, row)) < 0x80;
+        return dark;
+    };
+    EXPECT_EQ(inkIn(label.height() - 2), 0);
+    int secondLine = 0;
+    for (int row = 13; row < label.height() - 2; ++row) secondLine += inkIn(row);
+    EXPECT_GT(secondLine, 0);
+}
+
 TEST_F(Form1Test, SliderValueDropsToASmallerNewMaximum) {
     Choose(PatternBmp(215, 1));
     form->HSBMag->setValue(100);
