@@ -1,5 +1,8 @@
 // FrmMain on a Linux desktop: the keyboard's way through the window, a file
 // dropped on it, and the folder each file dialog starts in.
+#include <algorithm>
+
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -7,13 +10,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QComboBox>
 #include <QScrollBar>
 
-#include <algorithm>
-
 #include "forms/dropped_file.h"
-#include "forms/focus_ring.h"
 #include "forms/viewport_keys.h"
 #include "frm_main.h"
 
@@ -30,13 +29,8 @@ void FrmMain::SetUpDesktopUse() {
     // The percent box only shows what the slider sets: a mouse can still
     // select its text, Tab passes it by.
     TxtScale->setFocusPolicy(Qt::ClickFocus);
-    // The viewport is one Tab stop; its keys move both bars, which
-    // therefore take no focus of their own.
-    PicRect->setFocusPolicy(Qt::StrongFocus);
-    new forms::FocusRing(PicRect);
-    for (QScrollBar* bar : {HSol, VSol}) bar->setFocusPolicy(Qt::NoFocus);
-    QWidget* const order[] = {CmdOpen, CmdSave, SolScale, CboScale, CmdScale, PicRect};
-    for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+    forms::MakeViewportTabStop(PicRect, {HSol, VSol});
+    forms::ChainTabOrder({CmdOpen, CmdSave, SolScale, CboScale, CmdScale, PicRect});
     setAcceptDrops(true);
 }
 
@@ -59,12 +53,7 @@ void FrmMain::dragEnterEvent(QDragEnterEvent* event) { forms::AcceptFileDrag(eve
 void FrmMain::dragMoveEvent(QDragMoveEvent* event) { forms::AcceptFileDrag(event); }
 
 void FrmMain::dropEvent(QDropEvent* event) {
-    const std::optional<QString> path = forms::TakeDroppedFile(event);
-    if (!path) return;
-    // Opened once the drop has been answered, so that a message box about
-    // the file does not hold up the program it was dragged from.
-    QMetaObject::invokeMethod(this, [this, file = *path] { OpenChosenFile(file); },
-                              Qt::QueuedConnection);
+    forms::OpenDroppedFileLater(event, this, [this](const QString& path) { OpenChosenFile(path); });
 }
 
 }  // namespace scale::ui

@@ -22,10 +22,13 @@ void AcceptFileDrag(QDragMoveEvent* event) {
     if (DroppedFile(event->mimeData())) event->acceptProposedAction();
 }
 
-std::optional<QString> TakeDroppedFile(QDropEvent* event) {
-    std::optional<QString> path = DroppedFile(event->mimeData());
-    if (path) event->acceptProposedAction();
-    return path;
+void OpenDroppedFileLater(QDropEvent* event, QObject* context,
+                          std::function<void(const QString& path)> open) {
+    const std::optional<QString> path = DroppedFile(event->mimeData());
+    if (!path) return;
+    event->acceptProposedAction();
+    QMetaObject::invokeMethod(
+        context, [open = std::move(open), file = *path] { open(file); }, Qt::QueuedConnection);
 }
 
 }  // namespace forms

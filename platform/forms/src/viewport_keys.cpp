@@ -2,6 +2,9 @@
 
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QWidget>
+
+#include "forms/focus_ring.h"
 
 namespace forms {
 
@@ -16,6 +19,20 @@ void Jump(QScrollBar* bar, int to) {
 }
 
 }  // namespace
+
+void MakeViewportTabStop(QWidget* viewport, std::initializer_list<QScrollBar*> bars) {
+    viewport->setFocusPolicy(Qt::StrongFocus);
+    new FocusRing(viewport);
+    for (QScrollBar* bar : bars) bar->setFocusPolicy(Qt::NoFocus);
+}
+
+void ChainTabOrder(std::initializer_list<QWidget*> order) {
+    QWidget* previous = nullptr;
+    for (QWidget* next : order) {
+        if (previous != nullptr) QWidget::setTabOrder(previous, next);
+        previous = next;
+    }
+}
 
 bool ScrollViewportByKey(const QKeyEvent& key, QScrollBar* horizontal, QScrollBar* vertical,
                          int horizontalLine, int verticalLine) {

@@ -2,6 +2,7 @@
 // or nothing.
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QString>
@@ -18,12 +19,17 @@ std::optional<QString> DroppedFile(const QMimeData* data);
 
 class QDragMoveEvent;
 class QDropEvent;
+class QObject;
 
 namespace forms {
 
 // For a window's drag enter and drag move events: takes a drag of one file.
 void AcceptFileDrag(QDragMoveEvent* event);
-// For its drop event: the dropped file, the drop taken; nothing, refused.
-std::optional<QString> TakeDroppedFile(QDropEvent* event);
+// For its drop event: takes a drop of one file and hands the file to
+// `open` once the drop has been answered, so that a message box about the
+// file does not hold up the program it was dragged from. `context` is the
+// window; nothing is opened if it has gone by then.
+void OpenDroppedFileLater(QDropEvent* event, QObject* context,
+                          std::function<void(const QString& path)> open);
 
 }  // namespace forms

@@ -3,10 +3,20 @@
 // the top and the bottom.
 #pragma once
 
+#include <initializer_list>
+
 class QKeyEvent;
 class QScrollBar;
+class QWidget;
 
 namespace forms {
+
+// Makes `viewport` one Tab stop, marked by a focus ring while it has the
+// focus; its scroll bars, which its keys move, take no focus of their own.
+void MakeViewportTabStop(QWidget* viewport, std::initializer_list<QScrollBar*> bars);
+
+// Tab goes from each control to the next in `order`.
+void ChainTabOrder(std::initializer_list<QWidget*> order);
 
 // Moves the bars for `key`. `lineStep` is one line in scroll values of each
 // bar; a page is the bar's page step. True when the key is one of the
