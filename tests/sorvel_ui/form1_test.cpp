@@ -666,7 +666,9 @@ TEST_F(Form1KeysTest, TabVisitsButtonsSliderAndViewportWithAMarkOnEach) {
     for (int i = 0; i < 4; ++i) {
         Press(Qt::Key_Tab);
         visited.push_back(QApplication::focusWidget());
-        if (visited.back() == form->HSBMag) EXPECT_NE(form->HSBMag->grab().toImage(), slider);
+        if (visited.back() == form->HSBMag) {
+            EXPECT_NE(form->HSBMag->grab().toImage(), slider);
+        }
     }
     EXPECT_EQ(visited, (std::vector<QWidget*>{form->Command1, form->HSBMag, form->Command2,
                                               form->Frame1, form->Command1}));
