@@ -26,6 +26,7 @@ TEST(ParseFileArgument, TakesAtMostOneFileAndMakesItAbsolute) {
         {{"prog", "a.jpg", "b.jpg"}, std::nullopt, 2},
         {{"prog", "--no-such-option"}, std::nullopt, 2},
         {{"prog", "--help"}, std::nullopt, 0},
+        {{"prog", "--help-all"}, std::nullopt, 0},
         {{"prog", "--version"}, std::nullopt, 0},
     };
     for (const Case& c : cases) {

@@ -23,8 +23,10 @@ FileArgument ParseFileArgument(const QStringList& arguments, const QString& desc
         result.exitStatus = 2;
         return result;
     }
-    if (parser.isSet(help) || parser.isSet(version)) {
-        const QString text = parser.isSet(help)
+    // Qt adds --help-all beside --help; both are answered alike here.
+    const bool helpAsked = parser.isSet(help) || parser.isSet(QStringLiteral("help-all"));
+    if (helpAsked || parser.isSet(version)) {
+        const QString text = helpAsked
                                  ? parser.helpText()
                                  : QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
                                                                   QCoreApplication::applicationVersion());
