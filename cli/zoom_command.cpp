@@ -2,17 +2,11 @@
 // zoom demo's path without the window. The picture is drawn on black at its
 // own size and captured as the 32-bit grid, zoomed by the slider value in tenths
 // into a zeroed grid, and that grid is written as a 32-bit BMP exactly as it is.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,6 +14,7 @@
 #include <tbb/info.h>
 
 #include "commands.h"
+#include "platform/replace_file.h"
 #include "zoomdemo/capture.h"
 #include "zoomdemo/magnification.h"
 #include "zoomdemo/pixel_grid.h"
@@ -75,21 +70,9 @@ void PutLE32(std::uint8_t* at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-bool WriteAll(int fd, const std::uint8_t* p, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // The grid as a bottom-up 32-bit BI_RGB file: 14-byte file header, 40-byte
 // info header, no colour table, then the grid's bytes (its rows are already
-// multiples of 4 bytes). Written beside the target and renamed over it, so a
-// failure leaves any old file as it was.
+// multiples of 4 bytes), saved by the same safe writer as the scaler's.
 bool WriteGridBmp(const zoomdemo::PixelGrid& grid, const std::string& path, std::string& why) {
     constexpr std::uint32_t kHeaderBytes = 14 + 40;
     const auto image_bytes = static_cast<std::uint32_t>(grid.Bytes().size());
@@ -103,31 +86,8 @@ bool WriteGridBmp(const zoomdemo::PixelGrid& grid, const std::string& path, std:
     PutLE16(head + 28, 32);
     PutLE32(head + 30, 0);  // BI_RGB
     PutLE32(head + 34, image_bytes);
-
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        why = "cannot create a file beside " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    // mkstemp makes the file private; give it an ordinary new file's mode.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    const bool written = WriteAll(fd, head, sizeof head) &&
-                         WriteAll(fd, grid.Data(), grid.Bytes().size()) && ::fsync(fd) == 0;
-    const int err = errno;
-    if (::close(fd) != 0 || !written) {
-        why = "cannot write " + path + ": " + std::strerror(written ? errno : err);
-        ::unlink(temp.c_str());
-        return false;
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        why = "cannot replace " + path + ": " + std::strerror(errno);
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    const platform::FilePiece pieces[] = {head, grid.Bytes()};
+    return platform::ReplaceFile(path, pieces, &why);
 }
 
 double Median(std::vector<double> values) {

@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +40,16 @@ struct Outcome {
     std::string out, err;
 };
 
+// How the tool is started, beyond its arguments. It always starts with the
+// default SIGPIPE and SIGXFSZ dispositions, as a shell starts it, whatever
+// the test runner ignores.
+struct Setting {
+    enum class Stdout { File, ClosedPipe, Full };
+    Stdout out = Stdout::File;
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+    bool asNobody = false;  // as root, run as the user nobody
+};
+
 // A test with a scratch folder of its own, removed afterwards; skipped when
 // vscale has not been built.
 class ToolTest : public testing::Test {
@@ -53,12 +65,34 @@ protected:
     }
 
     // Runs vscale with `args`, its output and errors caught in files.
-    Outcome Vscale(const std::vector<std::string>& args) const {
+    Outcome Vscale(const std::vector<std::string>& args, const Setting& setting = {}) const {
         const fs::path out = dir_ / ".stdout", err = dir_ / ".stderr";
         const pid_t child = fork();
         if (child == 0) {
-            dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-            dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+            int pipeEnds[2] = {-1, -1};
+            switch (setting.out) {
+            case Setting::Stdout::File:
+                dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+                break;
+            case Setting::Stdout::ClosedPipe:
+                if (pipe(pipeEnds) != 0) _exit(126);
+                close(pipeEnds[0]);
+                dup2(pipeEnds[1], 1);
+                break;
+            case Setting::Stdout::Full:
+                dup2(open("/dev/full", O_WRONLY), 1);
+                break;
+            }
+            dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666), 2);
+            signal(SIGPIPE, SIG_DFL);
+            signal(SIGXFSZ, SIG_DFL);
+            if (setting.fileSizeLimit != RLIM_INFINITY) {
+                const rlimit limit{setting.fileSizeLimit, setting.fileSizeLimit};
+                if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+            }
+            if (setting.asNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+                _exit(126);
+            }
             std::vector<char*> argv{const_cast<char*>(kVscale.c_str())};
             for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);

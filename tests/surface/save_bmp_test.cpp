@@ -200,6 +200,16 @@ TEST_F(SaveBMPTest, MissingFolderCreatesNothing) {
     ExpectFolderHoldsOnly({});
 }
 
+TEST_F(SaveBMPTest, TheLongestNameTheFolderTakesIsSaved) {
+    // The temporary file's name has a length of its own, whatever the target's.
+    ClsDIB s;
+    ASSERT_TRUE(s.Create(2, 2, 24));
+    const std::string name = std::string(251, 'n') + ".bmp";
+    ASSERT_TRUE(s.SaveBMP((dir_ / name).string()));
+    EXPECT_EQ(fs::file_size(dir_ / name), 70u);
+    ExpectFolderHoldsOnly({name});
+}
+
 TEST_F(SaveBMPTest, PathsThatAreNotFilesAreRefused) {
     ClsDIB s;
     ASSERT_TRUE(s.Create(2, 2, 24));
@@ -262,8 +272,10 @@ TEST_F(SaveBMPTest, ReadOnlyFolderIsRefusedBeforeAnythingIsWritten) {
 }
 
 TEST_F(SaveBMPTest, FullDiskLeavesTheOldFileByteForByte) {
-    // A file-size limit in a child process stands in for a full disk: the
-    // write past the limit fails with EFBIG once SIGXFSZ is ignored.
+    // A file-size limit in a child process stands in for a full disk. The
+    // child keeps SIGXFSZ's default action, which ends a process that writes
+    // past the limit: the save must turn it into a refusal, and leave the
+    // signal neither blocked nor pending behind it.
     const fs::path path = dir_ / "precious.bmp";
     Bytes old(700);
     for (std::size_t i = 0; i < old.size(); ++i) old[i] = static_cast<std::uint8_t>(i * 7);
@@ -273,12 +285,18 @@ TEST_F(SaveBMPTest, FullDiskLeavesTheOldFileByteForByte) {
     FillCounting(s);
 
     const int result = InChild(false, [&] {
-        signal(SIGXFSZ, SIG_IGN);
+        signal(SIGXFSZ, SIG_DFL);
         const rlimit limit{1000, 1000};
         setrlimit(RLIMIT_FSIZE, &limit);
-        return RefusedFor(s, path, "File too large");
+        const int refused = RefusedFor(s, path, "File too large");
+        sigset_t blocked, pending;
+        sigprocmask(SIG_BLOCK, nullptr, &blocked);
+        sigpending(&pending);
+        if (sigismember(&blocked, SIGXFSZ) || sigismember(&pending, SIGXFSZ)) return 3;
+        return refused;
     });
-    EXPECT_EQ(result, 0) << "1: reported success; 2: another cause";
+    EXPECT_EQ(result, 0) << "1: reported success; 2: another cause; 3: SIGXFSZ left held; "
+                            "-1: the process was ended";
     EXPECT_EQ(ReadFile(path), old);
     ExpectFolderHoldsOnly({"precious.bmp"});
 }

@@ -1,0 +1,232 @@
+// Replacing a file through a temporary file beside it. Until the rename
+// nothing at the path changes, so a failure midway leaves an old file byte
+// for byte as it was, and the temporary file is removed on every way out.
+#include "platform/replace_file.h"
+
+#include <fcntl.h>
+#include <libgen.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// The kernel is asked to start writing each block of this size to the disk
+// as soon as it is in the page cache, so that the closing fsync finds little
+// left to do: a durable save then costs about what the disk needs, not the
+// copy and then the disk one after the other.
+constexpr std::size_t kWritebackBlock = 8u << 20;
+
+void SetWhy(std::string* why, const std::string& text) {
+    if (why != nullptr) *why = text;
+}
+
+std::string ErrnoText(const std::string& what, int err) {
+    return what + ": " + std::strerror(err);
+}
+
+std::string FolderOf(const std::string& path) {
+    std::vector<char> copy(path.begin(), path.end());
+    copy.push_back('\0');
+    return dirname(copy.data());
+}
+
+// The path whose file is replaced: a symbolic link is followed, so that the
+// file it points at gets the new content and the link stays a link.
+bool ResolveTarget(const std::string& FileName, std::string& target, std::string* why) {
+    struct stat st {};
+    if (::lstat(FileName.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        target = FileName;
+        return true;
+    }
+    char resolved[PATH_MAX];
+    if (::realpath(FileName.c_str(), resolved) == nullptr) {
+        SetWhy(why, ErrnoText("cannot follow the link " + FileName, errno));
+        return false;
+    }
+    target = resolved;
+    return true;
+}
+
+// The check on a path that is no longer a link.
+bool CanReplaceTarget(const std::string& target, std::string* why) {
+    if (target.empty() || target.back() == '/') {
+        SetWhy(why, "no file name given");
+        return false;
+    }
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            SetWhy(why, target + " is not a regular file");
+            return false;
+        }
+        // Opened without O_TRUNC, and without blocking should a FIFO have
+        // taken the file's place: the test changes nothing.
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) {
+            SetWhy(why, ErrnoText("cannot write " + target, errno));
+            return false;
+        }
+        ::close(fd);
+    } else if (errno != ENOENT) {
+        SetWhy(why, ErrnoText("cannot write " + target, errno));
+        return false;
+    }
+    // The folder takes the temporary file and the rename.
+    const std::string folder = FolderOf(target);
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        SetWhy(why, ErrnoText("cannot write in the folder " + folder, errno));
+        return false;
+    }
+    return true;
+}
+
+// Creates a new file in `folder` with a name no other file has, always 21
+// bytes long, so that any name the folder takes can be saved. The mode 0666
+// goes through the umask, as an ordinary new file's would.
+int CreateTemporaryIn(const std::string& folder, std::string& tempPath) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device seed;
+    std::mt19937 pick(seed());
+    std::uniform_int_distribution<int> letter(0, sizeof(kLetters) - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = ".vs-save-";
+        for (int i = 0; i < 8; ++i) name += kLetters[letter(pick)];
+        name += ".tmp";
+        tempPath = folder + "/" + name;
+        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Holds SIGXFSZ back from this thread while the file is written. A write
+// past the file-size limit then fails with EFBIG instead of ending the
+// process; the signal it leaves pending is taken before the mask goes back.
+class FileSizeSignalHeld {
+public:
+    FileSizeSignalHeld() {
+        sigemptyset(&signal_);
+        sigaddset(&signal_, SIGXFSZ);
+        pthread_sigmask(SIG_BLOCK, &signal_, &before_);
+    }
+    ~FileSizeSignalHeld() {
+        if (!sigismember(&before_, SIGXFSZ)) {
+            sigset_t pending;
+            const timespec now{};
+            if (sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ)) {
+                sigtimedwait(&signal_, nullptr, &now);
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    }
+    FileSizeSignalHeld(const FileSizeSignalHeld&) = delete;
+    FileSizeSignalHeld& operator=(const FileSizeSignalHeld&) = delete;
+
+private:
+    sigset_t signal_{};
+    sigset_t before_{};
+};
+
+// Writes all `size` bytes, resuming after short writes and interruptions.
+bool WriteAll(int fd, const std::uint8_t* p, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Writes the pieces back to back in blocks, starting the writeback of each
+// block once it is written. The writeback request is only a head start: its
+// failure is not the save's, since the fsync after it decides.
+bool WritePieces(int fd, std::span<const FilePiece> pieces) {
+    off_t written = 0;
+    off_t flushedTo = 0;
+    for (const FilePiece& piece : pieces) {
+        std::size_t at = 0;
+        while (at < piece.size()) {
+            const std::size_t room = kWritebackBlock - static_cast<std::size_t>(written - flushedTo);
+            const std::size_t n = std::min(piece.size() - at, room);
+            if (!WriteAll(fd, piece.data() + at, n)) return false;
+            at += n;
+            written += static_cast<off_t>(n);
+            if (written - flushedTo == static_cast<off_t>(kWritebackBlock)) {
+                ::sync_file_range(fd, flushedTo, written - flushedTo, SYNC_FILE_RANGE_WRITE);
+                flushedTo = written;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CanReplaceFile(const std::string& FileName, std::string* why) {
+    std::string target;
+    return ResolveTarget(FileName, target, why) && CanReplaceTarget(target, why);
+}
+
+bool ReplaceFile(const std::string& FileName, std::span<const FilePiece> pieces,
+                 std::string* why) {
+    std::string target;
+    if (!ResolveTarget(FileName, target, why) || !CanReplaceTarget(target, why)) return false;
+
+    const std::string folder = FolderOf(target);
+    const FileSizeSignalHeld sizeSignal;
+    std::string tempPath;
+    const int fd = CreateTemporaryIn(folder, tempPath);
+    if (fd < 0) {
+        SetWhy(why, ErrnoText("cannot create a file in " + folder, errno));
+        return false;
+    }
+    auto fail = [&](const std::string& what, bool open) {
+        const int err = errno;
+        if (open) ::close(fd);
+        ::unlink(tempPath.c_str());
+        SetWhy(why, ErrnoText(what, err));
+        return false;
+    };
+
+    if (!WritePieces(fd, pieces)) return fail("cannot write " + target, true);
+    // A replaced file keeps its permission bits; a new one has the umask's.
+    // Set after the writes, which would clear a set-user-ID bit again.
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) {
+        return fail("cannot give the new file the old one's permissions", true);
+    }
+    if (::fsync(fd) != 0) return fail("cannot write " + target, true);
+    if (::close(fd) != 0) return fail("cannot write " + target, false);
+    if (::rename(tempPath.c_str(), target.c_str()) != 0) {
+        return fail("cannot replace " + target, false);
+    }
+    // The rename itself reaches the disk with the folder's entry.
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+}  // namespace platform
