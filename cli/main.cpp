@@ -36,6 +36,7 @@ void PrintHelp(std::FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    cli::PrepareStandardStreams();
     std::vector<std::string_view> args(argv + 1, argv + argc);
     if (args.empty()) {
         PrintHelp(stderr);

@@ -245,16 +245,16 @@ int RunScale(std::span<const std::string_view> args) {
         result = std::move(fresh);
     }
 
+    // Saved before anything is printed: a closed or full stdout cannot cost
+    // the file.
+    if (!result->SaveBMP(options.output, &why)) return Fail(kSaveFailed, why);
     if (options.repeat == 1) {
         std::printf("resample: %.3f ms\n", times_ms[0]);
     } else {
         std::printf("resample: median %.3f ms, min %.3f ms over %d runs\n", Median(times_ms),
                     *std::min_element(times_ms.begin(), times_ms.end()), options.repeat);
     }
-    std::fflush(stdout);
-
-    if (!result->SaveBMP(options.output, &why)) return Fail(kSaveFailed, why);
-    return kExitOk;
+    return FinishPrinting("scale", options.output);
 }
 
 }  // namespace cli

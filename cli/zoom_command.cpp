@@ -176,6 +176,8 @@ int RunZoom(std::span<const std::string_view> args) {
         ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
 
+    // Saved before anything is printed: a closed or full stdout cannot cost
+    // the file.
     std::string why;
     if (!WriteGridBmp(*DestGrid, output, why)) return Fail(why);
     if (repeat == 1) {
@@ -184,7 +186,7 @@ int RunZoom(std::span<const std::string_view> args) {
         std::printf("zoom: median %.3f ms, min %.3f ms over %d runs\n", Median(ms),
                     *std::min_element(ms.begin(), ms.end()), repeat);
     }
-    return kExitOk;
+    return FinishPrinting("zoom", output);
 }
 
 }  // namespace cli

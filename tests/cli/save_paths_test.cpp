@@ -1,6 +1,6 @@
 // Every command of vscale saves through the one safe writer: what it does to
 // special files, links, permission bits, read-only files, long names and a
-// file-size limit.
+// file-size limit, and that a closed or full stdout never costs the file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tool_test.h"
@@ -64,6 +66,7 @@ protected:
         EXPECT_EQ(r.exit, 1) << r.err;
         EXPECT_EQ(r.err.rfind(GetParam().failurePrefix, 0), 0u) << r.err;
         EXPECT_NE(r.err.find(cause), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
     }
 
     // What the output folder holds, sorted: nothing a save left behind.
@@ -166,11 +169,38 @@ TEST_P(SavePaths, NamesUpToTheFileSystemsLongestAreSaved) {
     EXPECT_EQ(Names(), std::vector<std::string>{});
 }
 
+// The commands that print a line once the file is saved.
+class PrintingSavePaths : public SavePaths {};
+
+TEST_P(PrintingSavePaths, AClosedOrFullStdoutNeverCostsTheSavedFile) {
+    const Bytes want = Expected();
+    const std::pair<Setting::Stdout, const char*> kStdouts[] = {
+        {Setting::Stdout::ClosedPipe, "Broken pipe"},
+        {Setting::Stdout::Full, "No space left"},
+        {Setting::Stdout::Closed, "Bad file descriptor"},
+    };
+    for (const auto& [out, cause] : kStdouts) {
+        const fs::path target = out_ / "out.bmp";
+        Setting setting;
+        setting.out = out;
+        const Outcome r = Save(target, setting);
+        EXPECT_EQ(r.exit, 3) << r.err;
+        EXPECT_NE(r.err.find(target.string() + " is saved, but its timing could not be printed: "),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find(cause), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFile(target), want);
+        fs::remove(target);
+    }
+}
+
 std::string CommandName(const testing::TestParamInfo<Command>& info) {
     return info.param.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, SavePaths, testing::ValuesIn(kCommands), CommandName);
-
+INSTANTIATE_TEST_SUITE_P(ScaleAndZoom, PrintingSavePaths,
+                         testing::ValuesIn(std::begin(kCommands) + 1, std::end(kCommands)),
+                         CommandName);
 
 }  // namespace

@@ -44,7 +44,7 @@ struct Outcome {
 // default SIGPIPE and SIGXFSZ dispositions, as a shell starts it, whatever
 // the test runner ignores.
 struct Setting {
-    enum class Stdout { File, ClosedPipe, Full };
+    enum class Stdout { File, ClosedPipe, Full, Closed };
     Stdout out = Stdout::File;
     rlim_t fileSizeLimit = RLIM_INFINITY;
     bool asNobody = false;  // as root, run as the user nobody
@@ -82,8 +82,11 @@ protected:
             case Setting::Stdout::Full:
                 dup2(open("/dev/full", O_WRONLY), 1);
                 break;
+            case Setting::Stdout::Closed:
+                break;
             }
             dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666), 2);
+            if (setting.out == Setting::Stdout::Closed) close(1);
             signal(SIGPIPE, SIG_DFL);
             signal(SIGXFSZ, SIG_DFL);
             if (setting.fileSizeLimit != RLIM_INFINITY) {
