@@ -1,5 +1,6 @@
 // vscale: the scaler's and the zoom demo's engines without a window.
 #include <cstdio>
+#include <new>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -47,8 +48,15 @@ int main(int argc, char** argv) {
         return cli::kExitOk;
     }
     for (const Command& c : kCommands) {
-        if (args[0] == c.name) {
+        if (args[0] != c.name) continue;
+        try {
             return c.run(std::span(args).subspan(1));
+        } catch (const std::bad_alloc&) {
+            // Each command checks the sizes it allocates for; this is the
+            // last word when the system still has too little memory.
+            std::fprintf(stderr, "vscale %.*s: out of memory\n", int(c.name.size()),
+                         c.name.data());
+            return cli::kExitFailure;
         }
     }
     std::fprintf(stderr, "vscale: unknown command '%.*s'\n", int(args[0].size()), args[0].data());

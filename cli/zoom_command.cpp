@@ -167,8 +167,8 @@ int RunZoom(std::span<const std::string_view> args) {
     const tbb::global_control thread_limit(tbb::global_control::max_allowed_parallelism,
                                            static_cast<std::size_t>(threads));
     zoomdemo::ZoomParams block;
+    // The times grow with the runs: a huge --repeat reserves nothing up front.
     std::vector<double> ms;
-    ms.reserve(static_cast<std::size_t>(repeat));
     for (int run = 0; run < repeat; ++run) {
         const auto t0 = std::chrono::steady_clock::now();
         zoomdemo::RunZoom(block, SrcGrid, *DestGrid, Mag);
