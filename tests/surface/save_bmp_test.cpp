@@ -118,6 +118,21 @@ INSTANTIATE_TEST_SUITE_P(Table, SaveBMPLayout,
                                          LayoutCase{10, 2, 4, 118, 16},
                                          LayoutCase{33, 2, 1, 62, 16}));
 
+TEST_F(SaveBMPTest, AFileOfSeveralWritebackBlocksIsWrittenWhole) {
+    // About 20 MB: the writer's blocks end inside the pixels, not at a row.
+    ClsDIB s;
+    ASSERT_TRUE(s.Create(2731, 2459, 24));
+    for (std::int32_t i = 0; i < s.DataSize(); ++i) {
+        s.DataPtr()[i] = static_cast<std::uint8_t>(i * 2654435761u >> 24);
+    }
+    const fs::path path = dir_ / "big.bmp";
+    ASSERT_TRUE(s.SaveBMP(path.string()));
+    const Bytes file = ReadFile(path);
+    ASSERT_EQ(file.size(), 54u + static_cast<std::size_t>(s.DataSize()));
+    EXPECT_TRUE(std::equal(file.begin() + 54, file.end(), s.DataPtr()));
+    ExpectFolderHoldsOnly({"big.bmp"});
+}
+
 TEST_F(SaveBMPTest, OneBlueGreenRedPixelIs58Bytes) {
     ClsDIB s;
     ASSERT_TRUE(s.Create(1, 1, 24));
