@@ -130,11 +130,21 @@ TEST_P(SavePaths, ALinkIsFollowedAndAReplacedFileKeepsItsMode) {
     EXPECT_TRUE(fs::is_symlink(out_ / "link.bmp"));
     EXPECT_EQ(ReadFile(out_ / "real.bmp"), want);
 
+    // A write by anyone but root clears a set-user-ID bit, so the tool runs
+    // as the file's owner, nobody, when the test runs as root.
+    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(out_.c_str(), 0777), 0);
+    Setting owner;
+    owner.asNobody = true;
     for (const mode_t mode : {0600, 04755, 0640}) {
         const fs::path target = out_ / "moded.bmp";
         WriteBytes(target, "old");
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+        }
         ASSERT_EQ(chmod(target.c_str(), mode), 0);
-        ASSERT_EQ(Save(target).exit, 0);
+        const Outcome r = Save(target, owner);
+        ASSERT_EQ(r.exit, 0) << r.err;
         struct stat st {};
         ASSERT_EQ(stat(target.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
