@@ -208,12 +208,17 @@ bool ReplaceFile(const std::string& FileName, std::span<const FilePiece> pieces,
         return false;
     };
 
-    if (!WritePieces(fd, pieces)) return fail("cannot write " + target, true);
     // A replaced file keeps its permission bits; a new one has the umask's.
-    // Set after the writes, which would clear a set-user-ID bit again.
+    // The read and write bits are set before the content goes in, so that no
+    // one reads it who could not read the old file; set-user-ID, set-group-ID
+    // and sticky bits only after the writes, which would clear them.
     struct stat old {};
-    if (::stat(target.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) {
-        return fail("cannot give the new file the old one's permissions", true);
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
+    const char* kModeFailed = "cannot give the new file the old one's permissions";
+    if (replacing && ::fchmod(fd, old.st_mode & 0777) != 0) return fail(kModeFailed, true);
+    if (!WritePieces(fd, pieces)) return fail("cannot write " + target, true);
+    if (replacing && (old.st_mode & 07000) != 0 && ::fchmod(fd, old.st_mode & 07777) != 0) {
+        return fail(kModeFailed, true);
     }
     if (::fsync(fd) != 0) return fail("cannot write " + target, true);
     if (::close(fd) != 0) return fail("cannot write " + target, false);
