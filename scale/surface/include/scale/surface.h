@@ -81,9 +81,9 @@ private:
     bool MakeBitmap(std::int32_t Width, std::int32_t Height, std::int32_t CBit, Blank blank);
 
     // Whether FileName can be written the way SaveBMP writes it, without
-    // creating or emptying anything: an existing regular file that opens for
-    // writing, or an absent name; either way in a folder that can take the
-    // temporary file.
+    // creating or emptying anything: after a symbolic link is followed, an
+    // existing regular file that opens for writing, or an absent name; either
+    // way in a folder that can take the temporary file.
     static bool CanWrite(const std::string& FileName, std::string* why);
     // Every field and header value back to 0; releases nothing.
     void BecomeEmpty();
