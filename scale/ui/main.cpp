@@ -40,12 +40,16 @@ void UseCjkFont(QApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const QString name = QStringLiteral("Varnok_Scale");
+    const QString version = QStringLiteral("1.1");
+    const QString description = QStringLiteral("Enlarges and shrinks pictures smoothly.");
+    if (const auto answered = forms::AnswerHelpOrVersion(argc, argv, name, version, description))
+        return *answered;
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Varnok_Scale"));
-    QApplication::setApplicationVersion(QStringLiteral("1.1"));
+    QApplication::setApplicationName(name);
+    QApplication::setApplicationVersion(version);
     QApplication::setDesktopFileName(QStringLiteral("varnok_scale"));
-    const forms::FileArgument file = forms::ParseFileArgument(
-        QApplication::arguments(), QStringLiteral("Enlarges and shrinks pictures smoothly."));
+    const forms::FileArgument file = forms::ParseFileArgument(QApplication::arguments(), description);
     if (file.exitStatus) return *file.exitStatus;
     QTranslator qtTranslator;
     LoadQtTranslation(app, qtTranslator);

@@ -33,13 +33,17 @@ void UseCjkFont() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    const QString name = QStringLiteral("Sorvel");
+    const QString version = QStringLiteral("1.1");
+    const QString description =
+        QStringLiteral("Zooms a picture of at most 1024 x 1024 pixels with one fast bilinear routine.");
+    if (const auto answered = forms::AnswerHelpOrVersion(argc, argv, name, version, description))
+        return *answered;
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Sorvel"));
-    QApplication::setApplicationVersion(QStringLiteral("1.1"));
+    QApplication::setApplicationName(name);
+    QApplication::setApplicationVersion(version);
     QGuiApplication::setDesktopFileName(QStringLiteral("sorvel"));
-    const forms::FileArgument file = forms::ParseFileArgument(
-        QApplication::arguments(),
-        QStringLiteral("Zooms a picture of at most 1024 x 1024 pixels with one fast bilinear routine."));
+    const forms::FileArgument file = forms::ParseFileArgument(QApplication::arguments(), description);
     if (file.exitStatus) return *file.exitStatus;
 
     // The window speaks Chinese, so Qt's own dialogs and buttons do too.

@@ -1,6 +1,7 @@
 #include "forms/file_argument.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -42,6 +43,25 @@ FileArgument ParseFileArgument(const QStringList& arguments, const QString& desc
     }
     if (!files.isEmpty() && !files.front().isEmpty()) result.path = QFileInfo(files.front()).absoluteFilePath();
     return result;
+}
+
+bool AsksForHelpOrVersion(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--") == 0) return false;  // what follows are files
+        for (const char* option : {"-h", "--help", "--help-all", "-v", "--version"})
+            if (std::strcmp(arg, option) == 0) return true;
+    }
+    return false;
+}
+
+std::optional<int> AnswerHelpOrVersion(int argc, char** argv, const QString& name,
+                                       const QString& version, const QString& description) {
+    if (!AsksForHelpOrVersion(argc, argv)) return std::nullopt;
+    const QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(name);
+    QCoreApplication::setApplicationVersion(version);
+    return ParseFileArgument(QCoreApplication::arguments(), description).exitStatus.value_or(0);
 }
 
 }  // namespace forms

@@ -21,4 +21,14 @@ struct FileArgument {
 // already taken out.
 FileArgument ParseFileArgument(const QStringList& arguments, const QString& description);
 
+// True when the raw command line asks for --help, --help-all or --version
+// (or -h, -v).
+bool AsksForHelpOrVersion(int argc, const char* const* argv);
+
+// Answers such a line as ParseFileArgument does, but before any window
+// system is reached, so it works without a display; returns the exit
+// status. Nothing when the line asks for the window.
+std::optional<int> AnswerHelpOrVersion(int argc, char** argv, const QString& name,
+                                       const QString& version, const QString& description);
+
 }  // namespace forms
