@@ -270,6 +270,10 @@ bool SetKernelPath(KernelPath path) {
 void StretchAll(const StretchPlan& plan) {
     if (plan.status != PlanStatus::Ready) return;
     const KernelPath path = CurrentKernelPath();
+    if (path != KernelPath::Plain && IsOwnSizeCopy(plan)) {
+        CopyAtOwnSize(plan);
+        return;
+    }
     const std::optional<FastPlan> fast =
         path == KernelPath::Plain ? std::nullopt : PlanFast(plan);
     const HalftoneKernels& kernels = path == KernelPath::Avx2 ? Avx2Kernels() : Sse2Kernels();

@@ -102,9 +102,19 @@ void StretchRows(const StretchPlan& plan, int row_begin, int row_end);
 // through the current kernel path.
 void StretchAll(const StretchPlan& plan);
 
+// Whether a plan draws at the source's own size: each destination pixel
+// takes one source pixel, consecutive ones for consecutive pixels, along
+// both axes.
+bool IsOwnSizeCopy(const StretchPlan& plan);
+// Fills every destination row of such a plan by converting each source row
+// to the destination's format, in bands of rows on all threads: the same
+// bytes as StretchRows.
+void CopyAtOwnSize(const StretchPlan& plan);
+
 // Which code stretches between 24-bit bitmaps: the plain path above (the
 // reference, and the only one for other formats), or the fast path with
-// SSE2 or AVX2 kernels. All give the same bytes.
+// SSE2 or AVX2 kernels; either fast path also draws at the source's own
+// size by CopyAtOwnSize, in any format. All give the same bytes.
 enum class KernelPath { Plain, Sse2, Avx2 };
 
 bool KernelPathAvailable(KernelPath path);
