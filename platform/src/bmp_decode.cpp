@@ -45,6 +45,23 @@ void ReadAndMask(const std::uint8_t* data, std::size_t size, const BmpLayout& la
     }
 }
 
+constexpr std::size_t kFileHeaderSize = 14;
+
+// The signature and room for the file header. The file size and the two
+// reserved words are not trusted or needed.
+BmpError CheckFileHeader(const std::uint8_t* data, std::size_t size) {
+    if (data == nullptr || size < 2) return BmpError::Truncated;
+    if (data[0] != 'B' || data[1] != 'M') return BmpError::BadSignature;
+    if (size < kFileHeaderSize) return BmpError::Truncated;
+    return BmpError::None;
+}
+
+BmpError ReadPixels(const std::uint8_t* data, const BmpLayout& layout, const PixelRows& rows) {
+    if (layout.compression == BI_RLE8 || layout.compression == BI_RLE4) return ExpandRle(data, layout, rows);
+    UnpackRows(data, layout, rows);
+    return BmpError::None;
+}
+
 BmpError Decode(const std::uint8_t* data, std::size_t size, std::size_t header,
                 std::optional<std::size_t> file_pixel_offset, DibLayout dib_layout,
                 BmpImage& out) {
@@ -67,12 +84,8 @@ BmpError Decode(const std::uint8_t* data, std::size_t size, std::size_t header,
         return BmpError::OutOfMemory;
     }
 
-    if (layout.compression == BI_RLE8 || layout.compression == BI_RLE4) {
-        if (const BmpError e = ExpandRle(data, layout, image.pixels.data()); e != BmpError::None)
-            return e;
-    } else {
-        UnpackRows(data, layout, image.pixels.data());
-    }
+    const PixelRows rows{image.pixels.data(), std::ptrdiff_t{layout.width} * 4, 4};
+    if (const BmpError e = ReadPixels(data, layout, rows); e != BmpError::None) return e;
     if (dib_layout == DibLayout::WithAndMask) ReadAndMask(data, size, layout, image.and_mask);
     out = std::move(image);
     return BmpError::None;
@@ -86,12 +99,20 @@ std::string_view BmpErrorText(BmpError e) {
 }
 
 BmpError DecodeBmpFile(const std::uint8_t* data, std::size_t size, BmpImage& out) {
-    constexpr std::size_t kFileHeaderSize = 14;
-    if (data == nullptr || size < 2) return BmpError::Truncated;
-    if (data[0] != 'B' || data[1] != 'M') return BmpError::BadSignature;
-    if (size < kFileHeaderSize) return BmpError::Truncated;
-    // The file size and the two reserved words are not trusted or needed.
+    if (const BmpError e = CheckFileHeader(data, size); e != BmpError::None) return e;
     return Decode(data, size, kFileHeaderSize, ReadU32(data + 10), DibLayout::Plain, out);
+}
+
+BmpError DecodeBmpFileInto(const std::uint8_t* data, std::size_t size, const PixelRowsSource& rows) {
+    if (const BmpError e = CheckFileHeader(data, size); e != BmpError::None) return e;
+    BmpLayout layout;
+    if (const BmpError e = ParseLayout(data, size, kFileHeaderSize, ReadU32(data + 10), DibLayout::Plain, layout);
+        e != BmpError::None)
+        return e;
+    PixelRows out = rows(layout.width, layout.rows);
+    if (out.top == nullptr) return BmpError::OutOfMemory;
+    out.pixel_bytes = 3;
+    return ReadPixels(data, layout, out);
 }
 
 BmpError DecodeDib(const std::uint8_t* data, std::size_t size, DibLayout layout, BmpImage& out) {

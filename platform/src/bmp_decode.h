@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -70,6 +71,27 @@ struct BmpImage {
 // A whole BMP file: the 14-byte file header, an info header, the colour
 // table or masks, and the pixels at the file header's offset.
 BmpError DecodeBmpFile(const std::uint8_t* data, std::size_t size, BmpImage& out);
+
+// Where decoded pixels go: rows of `pixel_bytes` bytes a pixel (4: blue,
+// green, red, alpha; 3: blue, green, red), `top` the picture's top row and
+// `step` the bytes from a row to the one below it (negative for rows stored
+// bottom-up).
+struct PixelRows {
+    std::uint8_t* top = nullptr;
+    std::ptrdiff_t step = 0;
+    int pixel_bytes = 4;
+
+    std::uint8_t* Row(std::int32_t y) const { return top + step * y; }
+};
+
+// The rows for a picture of this size, asked once its file has passed every
+// check; `top` null when the caller cannot give them.
+using PixelRowsSource = std::function<PixelRows(std::int32_t width, std::int32_t height)>;
+
+// The same file decoded straight into rows of the caller's, 3 bytes a pixel
+// (alpha is dropped, as the system loader drops it). Every pixel is
+// written; OutOfMemory when `rows` gives none.
+BmpError DecodeBmpFileInto(const std::uint8_t* data, std::size_t size, const PixelRowsSource& rows);
 
 // How the pixels of a bare DIB are laid out.
 enum class DibLayout {

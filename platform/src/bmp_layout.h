@@ -59,11 +59,12 @@ BmpError ParseLayout(const std::uint8_t* data, std::size_t size, std::size_t hea
                      std::optional<std::size_t> file_pixel_offset, DibLayout dib_layout,
                      BmpLayout& layout);
 
-// Pixel readers: `out` holds layout.width * layout.rows pixels, 4 bytes each.
-void UnpackRows(const std::uint8_t* data, const BmpLayout& layout, std::uint8_t* out);
+// Pixel readers. Both write every pixel of the picture into `out`: 4 bytes
+// (blue, green, red, alpha) or 3 (blue, green, red, the alpha dropped).
+void UnpackRows(const std::uint8_t* data, const BmpLayout& layout, const PixelRows& out);
 // RLE streams: pixels that the stream skips keep colour-table entry 0;
 // pixels past the right edge are dropped. BadRle when a delta would move
 // outside the picture; a stream cut short is read as far as it goes.
-BmpError ExpandRle(const std::uint8_t* data, const BmpLayout& layout, std::uint8_t* out);
+BmpError ExpandRle(const std::uint8_t* data, const BmpLayout& layout, const PixelRows& out);
 
 }  // namespace platform::bmp

@@ -37,37 +37,39 @@ bool ReadFilePrefix(const std::string& path, std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
+bool LoadBitmapIntoFromMemory(const std::uint8_t* data, std::size_t size, const Rows24Source& rows) {
+    const auto bottom_up = [&rows](std::int32_t width, std::int32_t height) {
+        const Rows24 given = rows(width, height);
+        if (given.bits == nullptr) return bmp::PixelRows{};
+        return bmp::PixelRows{given.bits + (height - 1) * given.stride, -given.stride, 3};
+    };
+    return bmp::DecodeBmpFileInto(data, size, bottom_up) == bmp::BmpError::None;
+}
+
+bool LoadBitmapInto(const std::string& name, const Rows24Source& rows) {
+    std::vector<std::uint8_t> bytes;
+    if (!ReadFilePrefix(name, bytes)) return false;
+    return LoadBitmapIntoFromMemory(bytes.data(), bytes.size(), rows);
+}
+
 HBITMAP LoadBitmapFromMemory(const std::uint8_t* data, std::size_t size) {
-    bmp::BmpImage image;
-    if (bmp::DecodeBmpFile(data, size, image) != bmp::BmpError::None) return kNullBitmap;
-
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = image.width;
-    info.bmiHeader.biHeight = image.height;  // positive: bottom-up
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    const HBITMAP bitmap = CreateDIBSection(kNullDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (bitmap == kNullBitmap) return kNullBitmap;
-    if (bits == nullptr) {
-        DeleteObject(bitmap);
+    HBITMAP bitmap = kNullBitmap;
+    const auto section = [&bitmap](std::int32_t width, std::int32_t height) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = height;  // positive: bottom-up
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 24;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        bitmap = CreateDIBSection(kNullDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (bitmap == kNullBitmap || bits == nullptr) return Rows24{};
+        return Rows24{static_cast<std::uint8_t*>(bits), (std::ptrdiff_t{width} * 3 + 3) / 4 * 4};
+    };
+    if (!LoadBitmapIntoFromMemory(data, size, section)) {
+        if (bitmap != kNullBitmap) DeleteObject(bitmap);
         return kNullBitmap;
-    }
-
-    // The decoded rows run top first; the section's first row is the bottom one.
-    const std::size_t width = static_cast<std::size_t>(image.width);
-    const std::size_t stride = (width * 3 + 3) / 4 * 4;
-    auto* section = static_cast<std::uint8_t*>(bits);
-    for (std::int32_t y = 0; y < image.height; ++y) {
-        const std::uint8_t* src = image.pixels.data() + image.Offset(0, y);
-        std::uint8_t* dst = section + static_cast<std::size_t>(image.height - 1 - y) * stride;
-        for (std::size_t x = 0; x < width; ++x) {
-            dst[3 * x] = src[4 * x];
-            dst[3 * x + 1] = src[4 * x + 1];
-            dst[3 * x + 2] = src[4 * x + 2];
-        }
     }
     return bitmap;
 }

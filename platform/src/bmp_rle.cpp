@@ -1,4 +1,4 @@
-// BI_RLE8 and BI_RLE4 streams into 32-bit pixels.
+// BI_RLE8 and BI_RLE4 streams into 32- or 24-bit pixels.
 //
 // The stream is a list of two-byte codes, rows bottom-up from the left end
 // of the bottom row: (n > 0, v) is a run of n pixels (RLE8: n times index v;
@@ -20,20 +20,23 @@
 
 namespace platform::bmp {
 
-BmpError ExpandRle(const std::uint8_t* data, const BmpLayout& layout, std::uint8_t* out) {
+BmpError ExpandRle(const std::uint8_t* data, const BmpLayout& layout, const PixelRows& out) {
     const std::int64_t width = layout.width;
     const std::int64_t rows = layout.rows;
     const bool four_bit = layout.compression == BI_RLE4;
     const auto& palette = layout.palette;
+    const std::size_t pixel_bytes = static_cast<std::size_t>(out.pixel_bytes);
 
-    const std::size_t pixel_count = static_cast<std::size_t>(width * rows);
-    for (std::size_t i = 0; i < pixel_count; ++i) std::memcpy(out + 4 * i, palette[0].data(), 4);
+    for (std::int32_t row = 0; row < layout.rows; ++row) {
+        std::uint8_t* px = out.Row(row);
+        for (std::int64_t i = 0; i < width; ++i, px += pixel_bytes) std::memcpy(px, palette[0].data(), pixel_bytes);
+    }
 
     std::int64_t x = 0;
     std::int64_t y = 0;  // rows counted from the bottom, as the stream goes
     auto put = [&](std::int64_t column, unsigned index) {
-        const std::size_t at = static_cast<std::size_t>(((rows - 1 - y) * width + column) * 4);
-        std::memcpy(out + at, palette[index].data(), 4);
+        std::uint8_t* px = out.Row(static_cast<std::int32_t>(rows - 1 - y)) + column * out.pixel_bytes;
+        std::memcpy(px, palette[index].data(), pixel_bytes);
     };
 
     const std::uint8_t* p = data + layout.pixel_offset;

@@ -1,4 +1,4 @@
-// Uncompressed BMP rows into 32-bit pixels. The layout is checked already:
+// Uncompressed BMP rows into 32- or 24-bit pixels. The layout is checked already:
 // every row read here lies inside the bytes. Colour tables and channel
 // widening tables are built once, before the row loop.
 #include <cstring>
@@ -41,9 +41,13 @@ private:
     std::vector<std::uint8_t> table_;
 };
 
-void Put(std::uint8_t* dst, const Bgra& colour) { std::memcpy(dst, colour.data(), 4); }
+// One pixel out: all four bytes, or blue, green, red.
+template <int N>
+void Put(std::uint8_t* dst, const Bgra& colour) {
+    std::memcpy(dst, colour.data(), N);
+}
 
-template <int Bits>
+template <int N, int Bits>
 void IndexedRow(const std::uint8_t* src, std::int32_t width, const std::array<Bgra, 256>& palette,
                 std::uint8_t* dst) {
     constexpr int kPerByte = 8 / Bits;
@@ -51,16 +55,21 @@ void IndexedRow(const std::uint8_t* src, std::int32_t width, const std::array<Bg
     for (std::int32_t x = 0; x < width; ++x) {
         // The leftmost pixel of a byte is in its high bits.
         const int shift = 8 - Bits * (x % kPerByte + 1);
-        Put(dst + 4 * x, palette[(src[x / kPerByte] >> shift) & kIndexMask]);
+        Put<N>(dst + N * x, palette[(src[x / kPerByte] >> shift) & kIndexMask]);
     }
 }
 
+template <int N>
 void Rgb24Row(const std::uint8_t* src, std::int32_t width, std::uint8_t* dst) {
-    for (std::int32_t x = 0; x < width; ++x) {
-        dst[4 * x] = src[3 * x];
-        dst[4 * x + 1] = src[3 * x + 1];
-        dst[4 * x + 2] = src[3 * x + 2];
-        dst[4 * x + 3] = 255;
+    if constexpr (N == 3) {
+        std::memcpy(dst, src, static_cast<std::size_t>(width) * 3);
+    } else {
+        for (std::int32_t x = 0; x < width; ++x) {
+            dst[4 * x] = src[3 * x];
+            dst[4 * x + 1] = src[3 * x + 1];
+            dst[4 * x + 2] = src[3 * x + 2];
+            dst[4 * x + 3] = 255;
+        }
     }
 }
 
@@ -74,11 +83,9 @@ std::vector<Bgra> Build16BitTable(const BmpLayout& layout) {
     return table;
 }
 
-}  // namespace
-
-void UnpackRows(const std::uint8_t* data, const BmpLayout& layout, std::uint8_t* out) {
+template <int N>
+void Unpack(const std::uint8_t* data, const BmpLayout& layout, const PixelRows& out) {
     const std::int32_t width = layout.width;
-    const std::size_t out_stride = static_cast<std::size_t>(width) * 4;
     auto source_row = [&](std::int32_t y) {
         // y counts from the top; bottom-up files store the bottom row first.
         const std::int32_t file_row = layout.top_down ? y : layout.rows - 1 - y;
@@ -90,35 +97,34 @@ void UnpackRows(const std::uint8_t* data, const BmpLayout& layout, std::uint8_t*
     case 4:
     case 8:
         for (std::int32_t y = 0; y < layout.rows; ++y) {
-            std::uint8_t* dst = out + y * out_stride;
-            if (layout.bit_count == 1) IndexedRow<1>(source_row(y), width, layout.palette, dst);
-            else if (layout.bit_count == 4) IndexedRow<4>(source_row(y), width, layout.palette, dst);
-            else IndexedRow<8>(source_row(y), width, layout.palette, dst);
+            std::uint8_t* dst = out.Row(y);
+            if (layout.bit_count == 1) IndexedRow<N, 1>(source_row(y), width, layout.palette, dst);
+            else if (layout.bit_count == 4) IndexedRow<N, 4>(source_row(y), width, layout.palette, dst);
+            else IndexedRow<N, 8>(source_row(y), width, layout.palette, dst);
         }
         break;
     case 16: {
         const std::vector<Bgra> table = Build16BitTable(layout);
         for (std::int32_t y = 0; y < layout.rows; ++y) {
             const std::uint8_t* src = source_row(y);
-            std::uint8_t* dst = out + y * out_stride;
-            for (std::int32_t x = 0; x < width; ++x) Put(dst + 4 * x, table[ReadU16(src + 2 * x)]);
+            std::uint8_t* dst = out.Row(y);
+            for (std::int32_t x = 0; x < width; ++x) Put<N>(dst + N * x, table[ReadU16(src + 2 * x)]);
         }
         break;
     }
     case 24:
-        for (std::int32_t y = 0; y < layout.rows; ++y)
-            Rgb24Row(source_row(y), width, out + y * out_stride);
+        for (std::int32_t y = 0; y < layout.rows; ++y) Rgb24Row<N>(source_row(y), width, out.Row(y));
         break;
     case 32: {
         const ChannelReader red(layout.red), green(layout.green), blue(layout.blue), alpha(layout.alpha);
-        const bool has_alpha_channel = layout.alpha.bits > 0;
+        const bool has_alpha_channel = N == 4 && layout.alpha.bits > 0;
         for (std::int32_t y = 0; y < layout.rows; ++y) {
             const std::uint8_t* src = source_row(y);
-            std::uint8_t* dst = out + y * out_stride;
+            std::uint8_t* dst = out.Row(y);
             for (std::int32_t x = 0; x < width; ++x) {
                 const std::uint32_t v = ReadU32(src + 4 * x);
-                Put(dst + 4 * x, {blue(v), green(v), red(v),
-                                  has_alpha_channel ? alpha(v) : std::uint8_t{255}});
+                Put<N>(dst + N * x, {blue(v), green(v), red(v),
+                                     has_alpha_channel ? alpha(v) : std::uint8_t{255}});
             }
         }
         break;
@@ -126,6 +132,13 @@ void UnpackRows(const std::uint8_t* data, const BmpLayout& layout, std::uint8_t*
     default:
         break;  // ParseLayout admits no other depth
     }
+}
+
+}  // namespace
+
+void UnpackRows(const std::uint8_t* data, const BmpLayout& layout, const PixelRows& out) {
+    if (out.pixel_bytes == 3) Unpack<3>(data, layout, out);
+    else Unpack<4>(data, layout, out);
 }
 
 }  // namespace platform::bmp

@@ -124,6 +124,7 @@ ReadStatus ReadGif(const std::uint8_t* data, std::size_t size, const DecodeLimit
     static constexpr int kPassStart[4] = {0, 4, 2, 1};
     static constexpr int kPassStep[4] = {8, 8, 4, 2};
     const int passes = frame.Interlace ? 4 : 1;
+    const std::int64_t pixel_bytes = canvas.PixelBytes();
     std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
     for (int pass = 0; pass < passes; ++pass) {
         const int start = frame.Interlace ? kPassStart[pass] : 0;
@@ -133,8 +134,8 @@ ReadStatus ReadGif(const std::uint8_t* data, std::size_t size, const DecodeLimit
                 return failure("The GIF picture data is damaged.");
             const std::int64_t y = top + row;
             if (y >= screen_h || visible_w == 0) continue;
-            std::uint8_t* px = canvas.Row(static_cast<std::int32_t>(y)) + left * 4;
-            for (std::int64_t x = 0; x < visible_w; ++x, px += 4) {
+            std::uint8_t* px = canvas.Row(static_cast<std::int32_t>(y)) + left * pixel_bytes;
+            for (std::int64_t x = 0; x < visible_w; ++x, px += pixel_bytes) {
                 const int index = line[static_cast<std::size_t>(x)];
                 // Transparent pixels, and indices past the table, stay black.
                 if (index == transparent || index >= map->ColorCount) continue;

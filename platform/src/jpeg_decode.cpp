@@ -66,10 +66,11 @@ void OnProgress(j_common_ptr cinfo) {
     }
 }
 
-// Header and markers; the output colour space is chosen here. Returns false
-// on any libjpeg error.
+// Header and markers; the output colour space is chosen here, colour
+// pictures in the canvas's own pixel layout. Returns false on any libjpeg
+// error.
 bool ReadHeader(Session* s, const std::uint8_t* data, std::size_t size,
-                std::size_t memory_cap) {
+                std::size_t memory_cap, int pixel_bytes) {
     if (setjmp(s->jump)) return false;
     jpeg_create_decompress(&s->cinfo);
     s->created = true;
@@ -82,7 +83,7 @@ bool ReadHeader(Session* s, const std::uint8_t* data, std::size_t size,
     case JCS_GRAYSCALE: s->cinfo.out_color_space = JCS_GRAYSCALE; break;
     case JCS_CMYK:
     case JCS_YCCK: s->cinfo.out_color_space = JCS_CMYK; break;
-    default: s->cinfo.out_color_space = JCS_EXT_BGRX; break;
+    default: s->cinfo.out_color_space = pixel_bytes == 3 ? JCS_EXT_BGR : JCS_EXT_BGRX; break;
     }
     return true;
 }
@@ -99,43 +100,54 @@ struct RowPlacement {
 RowPlacement Place(const Canvas& canvas, int orientation, std::int32_t y, std::int32_t w,
                    std::int32_t h) {
     const std::ptrdiff_t down = canvas.RowStep();
+    const std::ptrdiff_t right = canvas.PixelBytes();
     switch (orientation) {
-    case 2: return {canvas.Row(y) + std::ptrdiff_t{w - 1} * 4, -4};
-    case 3: return {canvas.Row(h - 1 - y) + std::ptrdiff_t{w - 1} * 4, -4};
-    case 4: return {canvas.Row(h - 1 - y), 4};
-    case 5: return {canvas.Row(0) + std::ptrdiff_t{y} * 4, down};
-    case 6: return {canvas.Row(0) + std::ptrdiff_t{h - 1 - y} * 4, down};
-    case 7: return {canvas.Row(w - 1) + std::ptrdiff_t{h - 1 - y} * 4, -down};
-    case 8: return {canvas.Row(w - 1) + std::ptrdiff_t{y} * 4, -down};
-    default: return {canvas.Row(y), 4};
+    case 2: return {canvas.Row(y) + std::ptrdiff_t{w - 1} * right, -right};
+    case 3: return {canvas.Row(h - 1 - y) + std::ptrdiff_t{w - 1} * right, -right};
+    case 4: return {canvas.Row(h - 1 - y), right};
+    case 5: return {canvas.Row(0) + std::ptrdiff_t{y} * right, down};
+    case 6: return {canvas.Row(0) + std::ptrdiff_t{h - 1 - y} * right, down};
+    case 7: return {canvas.Row(w - 1) + std::ptrdiff_t{h - 1 - y} * right, -down};
+    case 8: return {canvas.Row(w - 1) + std::ptrdiff_t{y} * right, -down};
+    default: return {canvas.Row(y), right};
     }
 }
 
-// One decoded row into the canvas, one function a colour space, chosen
-// once a picture.
+// One decoded row into the canvas, one function a colour space and pixel
+// size (N = 4 with an opaque alpha byte, N = 3 without), chosen once a
+// picture.
 using PutRow = void (*)(const std::uint8_t* in, std::int32_t width, RowPlacement out);
 
+template <int N>
+void PutAlpha(std::uint8_t* px) {
+    if constexpr (N == 4) px[3] = 255;
+}
+
+template <int N>
 void PutGreyRow(const std::uint8_t* in, std::int32_t width, RowPlacement out) {
     std::uint8_t* px = out.base;
     for (std::int32_t x = 0; x < width; ++x, px += out.step) {
         px[0] = px[1] = px[2] = in[x];
-        px[3] = 255;
+        PutAlpha<N>(px);
     }
 }
 
-void PutBgrxRow(const std::uint8_t* in, std::int32_t width, RowPlacement out) {
+// libjpeg's colour output in the canvas's own layout (BGRX or BGR).
+template <int N>
+void PutColourRow(const std::uint8_t* in, std::int32_t width, RowPlacement out) {
     std::uint8_t* px = out.base;
-    for (std::int32_t x = 0; x < width; ++x, px += out.step, in += 4) {
+    for (std::int32_t x = 0; x < width; ++x, px += out.step, in += N) {
         px[0] = in[0];
         px[1] = in[1];
         px[2] = in[2];
-        px[3] = 255;
+        PutAlpha<N>(px);
     }
 }
 
 // Adobe writes CMYK inverted (255 means no ink), so there R = C * K / 255,
 // G = M * K / 255, B = Y * K / 255; plain CMYK gives R = (255 - C)(255 - K)
 // / 255 and so on. Both round to nearest.
+template <int N>
 void PutInvertedCmykRow(const std::uint8_t* in, std::int32_t width, RowPlacement out) {
     std::uint8_t* px = out.base;
     for (std::int32_t x = 0; x < width; ++x, px += out.step, in += 4) {
@@ -143,10 +155,11 @@ void PutInvertedCmykRow(const std::uint8_t* in, std::int32_t width, RowPlacement
         px[0] = static_cast<std::uint8_t>((in[2] * k + 127) / 255);
         px[1] = static_cast<std::uint8_t>((in[1] * k + 127) / 255);
         px[2] = static_cast<std::uint8_t>((in[0] * k + 127) / 255);
-        px[3] = 255;
+        PutAlpha<N>(px);
     }
 }
 
+template <int N>
 void PutPlainCmykRow(const std::uint8_t* in, std::int32_t width, RowPlacement out) {
     std::uint8_t* px = out.base;
     for (std::int32_t x = 0; x < width; ++x, px += out.step, in += 4) {
@@ -154,16 +167,21 @@ void PutPlainCmykRow(const std::uint8_t* in, std::int32_t width, RowPlacement ou
         px[0] = static_cast<std::uint8_t>(((255 - in[2]) * white + 127) / 255);
         px[1] = static_cast<std::uint8_t>(((255 - in[1]) * white + 127) / 255);
         px[2] = static_cast<std::uint8_t>(((255 - in[0]) * white + 127) / 255);
-        px[3] = 255;
+        PutAlpha<N>(px);
     }
 }
 
-PutRow RowWriter(J_COLOR_SPACE out_space, bool adobe) {
+template <int N>
+PutRow RowWriterFor(J_COLOR_SPACE out_space, bool adobe) {
     switch (out_space) {
-    case JCS_GRAYSCALE: return PutGreyRow;
-    case JCS_CMYK: return adobe ? PutInvertedCmykRow : PutPlainCmykRow;
-    default: return PutBgrxRow;
+    case JCS_GRAYSCALE: return PutGreyRow<N>;
+    case JCS_CMYK: return adobe ? PutInvertedCmykRow<N> : PutPlainCmykRow<N>;
+    default: return PutColourRow<N>;
     }
+}
+
+PutRow RowWriter(J_COLOR_SPACE out_space, bool adobe, int pixel_bytes) {
+    return pixel_bytes == 3 ? RowWriterFor<3>(out_space, adobe) : RowWriterFor<4>(out_space, adobe);
 }
 
 bool ReadPixels(Session* s, Canvas* canvas, int orientation) {
@@ -172,7 +190,15 @@ bool ReadPixels(Session* s, Canvas* canvas, int orientation) {
     jpeg_start_decompress(cinfo);
     const std::int32_t w = static_cast<std::int32_t>(cinfo->output_width);
     const std::int32_t h = static_cast<std::int32_t>(cinfo->output_height);
-    const PutRow put = RowWriter(cinfo->out_color_space, cinfo->saw_Adobe_marker);
+    if (orientation == 1 && cinfo->out_color_space == JCS_EXT_BGR) {
+        // libjpeg's rows are the canvas's own: decoded in place.
+        while (cinfo->output_scanline < cinfo->output_height) {
+            JSAMPROW in_place = canvas->Row(static_cast<std::int32_t>(cinfo->output_scanline));
+            if (jpeg_read_scanlines(cinfo, &in_place, 1) != 1) break;
+        }
+        return true;
+    }
+    const PutRow put = RowWriter(cinfo->out_color_space, cinfo->saw_Adobe_marker, canvas->PixelBytes());
     JSAMPARRAY row = (*cinfo->mem->alloc_sarray)(
         reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
         cinfo->output_width * static_cast<JDIMENSION>(cinfo->output_components), 1);
@@ -244,7 +270,7 @@ ReadStatus ReadJpeg(const std::uint8_t* data, std::size_t size, const DecodeLimi
     // Coefficient buffers of a progressive file are the big allocation
     // libjpeg makes: 2 bytes a sample, up to 4 components at full size.
     const std::size_t memory_cap = static_cast<std::size_t>(limits.max_pixels) * 8 + (std::size_t{64} << 20);
-    if (!ReadHeader(&s, data, size, memory_cap)) return failure();
+    if (!ReadHeader(&s, data, size, memory_cap, canvas.PixelBytes())) return failure();
 
     const jpeg_decompress_struct& cinfo = s.cinfo;
     const int components = cinfo.num_components;

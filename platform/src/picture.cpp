@@ -98,12 +98,40 @@ DecodeResult Failure(DecodeError error, std::string detail) {
     return result;
 }
 
+constexpr const char* kEmptyFile = "The file is empty.";
+constexpr const char* kUnknownFormat = "The file is not a BMP, GIF, JPEG, PNG, ICO, CUR or WMF picture.";
+
+// What the bytes hold, by their signature.
+enum class Kind { Metafile, Bitmap, Icon, Unknown };
+
+Kind KindOf(const std::uint8_t* data, std::size_t size) {
+    using namespace picture;
+    if (IsWmf(data, size)) return Kind::Metafile;
+    if (IsJpeg(data, size) || IsPng(data, size) || IsGif(data, size) ||
+        (size >= 2 && data[0] == 'B' && data[1] == 'M'))
+        return Kind::Bitmap;
+    // Cursors are pictures of the icon type, as on the platform.
+    if (IsIcoOrCur(data, size)) return Kind::Icon;
+    return Kind::Unknown;
+}
+
+// A picture of Kind::Bitmap into a canvas of either pixel size.
+picture::ReadStatus ReadBitmap(const std::uint8_t* data, std::size_t size, const DecodeLimits& limits,
+                               picture::Canvas& canvas) {
+    using namespace picture;
+    if (IsJpeg(data, size)) return ReadJpeg(data, size, limits, canvas);
+    if (IsPng(data, size)) return ReadPng(data, size, limits, AlphaUse::CompositeOverBlack, canvas);
+    if (IsGif(data, size)) return ReadGif(data, size, limits, canvas);
+    return ReadBmp(data, size, limits, canvas);
+}
+
 DecodeResult Decode(const std::uint8_t* data, std::size_t size, const DecodeLimits& asked) {
     using namespace picture;
     const DecodeLimits limits = ClampLimits(asked);
-    if (size == 0) return Failure(DecodeError::UnknownFormat, "The file is empty.");
+    if (size == 0) return Failure(DecodeError::UnknownFormat, kEmptyFile);
 
-    if (IsWmf(data, size)) {
+    const Kind kind = KindOf(data, size);
+    if (kind == Kind::Metafile) {
         std::unique_ptr<Picture> metafile;
         ReadStatus status = ReadWmf(data, size, limits, metafile);
         if (status.error != DecodeError::None) return Failure(status.error, std::move(status.detail));
@@ -112,25 +140,12 @@ DecodeResult Decode(const std::uint8_t* data, std::size_t size, const DecodeLimi
         result.detail = std::move(status.detail);
         return result;
     }
+    if (kind == Kind::Unknown) return Failure(DecodeError::UnknownFormat, kUnknownFormat);
 
     Canvas canvas;
-    ReadStatus status;
-    PictureType type = PictureType::Bitmap;
-    if (IsJpeg(data, size)) {
-        status = ReadJpeg(data, size, limits, canvas);
-    } else if (IsPng(data, size)) {
-        status = ReadPng(data, size, limits, AlphaUse::CompositeOverBlack, canvas);
-    } else if (IsGif(data, size)) {
-        status = ReadGif(data, size, limits, canvas);
-    } else if (size >= 2 && data[0] == 'B' && data[1] == 'M') {
-        status = ReadBmp(data, size, limits, canvas);
-    } else if (IsIcoOrCur(data, size)) {
-        // Cursors are pictures of the icon type, as on the platform.
-        type = PictureType::Icon;
-        status = ReadIcoOrCur(data, size, limits, canvas);
-    } else {
-        return Failure(DecodeError::UnknownFormat, "The file is not a BMP, GIF, JPEG, PNG, ICO, CUR or WMF picture.");
-    }
+    const PictureType type = kind == Kind::Icon ? PictureType::Icon : PictureType::Bitmap;
+    ReadStatus status = kind == Kind::Icon ? ReadIcoOrCur(data, size, limits, canvas)
+                                           : ReadBitmap(data, size, limits, canvas);
     if (status.error != DecodeError::None) return Failure(status.error, std::move(status.detail));
 
     const int width = canvas.Width(), height = canvas.Height();
@@ -141,6 +156,82 @@ DecodeResult Decode(const std::uint8_t* data, std::size_t size, const DecodeLimi
         result.picture = std::make_unique<BitmapPicture>(canvas.Release(), width, height);
     result.detail = std::move(status.detail);
     return result;
+}
+
+DecodeIntoResult DecodeInto(const std::uint8_t* data, std::size_t size, const Rows24Source& rows,
+                            const DecodeLimits& asked) {
+    using namespace picture;
+    const DecodeLimits limits = ClampLimits(asked);
+    if (size == 0) return {DecodeError::UnknownFormat, kEmptyFile};
+    switch (KindOf(data, size)) {
+    case Kind::Unknown: return {DecodeError::UnknownFormat, kUnknownFormat};
+    case Kind::Metafile:
+    case Kind::Icon: {
+        DecodeIntoResult result;
+        result.not_a_bitmap = true;
+        return result;
+    }
+    case Kind::Bitmap: break;
+    }
+    Canvas canvas(rows);
+    ReadStatus status = ReadBitmap(data, size, limits, canvas);
+    return {status.error, std::move(status.detail)};
+}
+
+// The call with whatever the libraries may throw (an allocation) turned
+// into a result, so that no exception leaves the decoder. No reader throws
+// on purpose.
+template <typename Result, typename Call>
+Result Guarded(Call call) {
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+        Result result;
+        result.error = DecodeError::OutOfMemory;
+        result.detail = "There is not enough memory for the picture.";
+        return result;
+    } catch (...) {
+        Result result;
+        result.error = DecodeError::Corrupt;
+        result.detail = "The picture could not be read.";
+        return result;
+    }
+}
+
+// A whole picture file in memory, or why it cannot be had.
+struct FileBytes {
+    std::vector<std::uint8_t> bytes;
+    DecodeError error = DecodeError::None;
+    std::string detail;
+};
+
+FileBytes ReadPictureFile(const std::string& path) {
+    FileBytes file;
+    auto fail = [&file](DecodeError error, const char* detail) {
+        file.error = error;
+        file.detail = detail;
+        return std::move(file);
+    };
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return fail(DecodeError::CannotOpen, "The file does not exist or is not a regular file.");
+    if (info.st_size > kMaxFileBytes) return fail(DecodeError::TooLarge, "The file is too large for a picture.");
+
+    std::FILE* stream = std::fopen(path.c_str(), "rb");
+    if (stream == nullptr) return fail(DecodeError::CannotOpen, "The file cannot be opened for reading.");
+    try {
+        file.bytes.resize(static_cast<std::size_t>(info.st_size));
+    } catch (const std::bad_alloc&) {
+        std::fclose(stream);
+        return fail(DecodeError::OutOfMemory, "There is not enough memory to read the file.");
+    }
+    const std::size_t got = file.bytes.empty() ? 0 : std::fread(file.bytes.data(), 1, file.bytes.size(), stream);
+    const bool failed = std::ferror(stream) != 0;
+    std::fclose(stream);
+    if (failed) return fail(DecodeError::CannotOpen, "The file could not be read.");
+    // A file that shrank while it was read is decoded as far as it was read.
+    file.bytes.resize(got);
+    return file;
 }
 
 }  // namespace
@@ -167,39 +258,24 @@ bool Picture::Render(HDC hdc, int x, int y) const {
 }
 
 DecodeResult LoadPictureFromMemory(const std::uint8_t* data, std::size_t size, const DecodeLimits& limits) {
-    // No reader throws on purpose; this catches what the library may (an
-    // allocation), so that no exception leaves the decoder.
-    try {
-        return Decode(data, size, limits);
-    } catch (const std::bad_alloc&) {
-        return Failure(DecodeError::OutOfMemory, "There is not enough memory for the picture.");
-    } catch (...) {
-        return Failure(DecodeError::Corrupt, "The picture could not be read.");
-    }
+    return Guarded<DecodeResult>([&] { return Decode(data, size, limits); });
+}
+
+DecodeIntoResult LoadPictureIntoFromMemory(const std::uint8_t* data, std::size_t size, const Rows24Source& rows,
+                                           const DecodeLimits& limits) {
+    return Guarded<DecodeIntoResult>([&] { return DecodeInto(data, size, rows, limits); });
 }
 
 DecodeResult LoadPicture(const std::string& path, const DecodeLimits& limits) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return Failure(DecodeError::CannotOpen, "The file does not exist or is not a regular file.");
-    if (info.st_size > kMaxFileBytes) return Failure(DecodeError::TooLarge, "The file is too large for a picture.");
+    const FileBytes file = ReadPictureFile(path);
+    if (file.error != DecodeError::None) return Failure(file.error, file.detail);
+    return LoadPictureFromMemory(file.bytes.data(), file.bytes.size(), limits);
+}
 
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return Failure(DecodeError::CannotOpen, "The file cannot be opened for reading.");
-    std::vector<std::uint8_t> bytes;
-    try {
-        bytes.resize(static_cast<std::size_t>(info.st_size));
-    } catch (const std::bad_alloc&) {
-        std::fclose(file);
-        return Failure(DecodeError::OutOfMemory, "There is not enough memory to read the file.");
-    }
-    const std::size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) return Failure(DecodeError::CannotOpen, "The file could not be read.");
-    // A file that shrank while it was read is decoded as far as it was read.
-    bytes.resize(got);
-    return LoadPictureFromMemory(bytes.data(), bytes.size(), limits);
+DecodeIntoResult LoadPictureInto(const std::string& path, const Rows24Source& rows, const DecodeLimits& limits) {
+    const FileBytes file = ReadPictureFile(path);
+    if (file.error != DecodeError::None) return {file.error, file.detail};
+    return LoadPictureIntoFromMemory(file.bytes.data(), file.bytes.size(), rows, limits);
 }
 
 }  // namespace platform

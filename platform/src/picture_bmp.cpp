@@ -30,8 +30,16 @@ ReadStatus CopyBmpImage(const bmp::BmpImage& image, const DecodeLimits& limits, 
         return {DecodeError::TooLarge, "The bitmap is larger than allowed."};
     DecodeError made = canvas.Allocate(image.width, image.height);
     if (made != DecodeError::None) return {made, "There is not enough memory for the picture."};
-    for (std::int32_t y = 0; y < image.height; ++y)
-        std::memcpy(canvas.Row(y), image.pixels.data() + image.Offset(0, y), static_cast<std::size_t>(image.width) * 4);
+    const std::size_t width = static_cast<std::size_t>(image.width);
+    for (std::int32_t y = 0; y < image.height; ++y) {
+        const std::uint8_t* from = image.pixels.data() + image.Offset(0, y);
+        std::uint8_t* to = canvas.Row(y);
+        if (canvas.PixelBytes() == 4) {
+            std::memcpy(to, from, width * 4);
+        } else {
+            for (std::size_t x = 0; x < width; ++x) std::memcpy(to + 3 * x, from + 4 * x, 3);
+        }
+    }
     return {};
 }
 

@@ -28,6 +28,16 @@ DecodeError Canvas::Allocate(std::int32_t width, std::int32_t height) {
     bits_ = nullptr;
     width_ = height_ = 0;
 
+    if (rows_ != nullptr) {
+        const Rows24 given = (*rows_)(width, height);
+        if (given.bits == nullptr) return DecodeError::OutOfMemory;
+        bits_ = given.bits;
+        stride_ = given.stride;
+        width_ = width;
+        height_ = height;
+        return DecodeError::None;
+    }
+
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = width;
@@ -50,6 +60,7 @@ DecodeError Canvas::Allocate(std::int32_t width, std::int32_t height) {
 }
 
 void Canvas::MakeOpaque() {
+    if (PixelBytes() != 4) return;
     for (std::int32_t y = 0; y < height_; ++y) {
         std::uint8_t* px = Row(y);
         for (std::int32_t x = 0; x < width_; ++x, px += 4) px[3] = 255;
@@ -57,11 +68,11 @@ void Canvas::MakeOpaque() {
 }
 
 void Canvas::CompositeOverBlack() {
+    if (PixelBytes() != 4) return;
     for (std::int32_t y = 0; y < height_; ++y) {
         std::uint8_t* px = Row(y);
         for (std::int32_t x = 0; x < width_; ++x, px += 4) {
-            const unsigned a = px[3];
-            for (int c = 0; c < 3; ++c) px[c] = static_cast<std::uint8_t>((px[c] * a + 127) / 255);
+            picture::CompositeOverBlack(px, px);
             px[3] = 255;
         }
     }

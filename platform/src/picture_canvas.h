@@ -1,5 +1,6 @@
-// The pixels a format reader fills: a 32-bit DIB section, addressed by rows
-// counted from the top of the picture whatever the section's row order.
+// The pixels a format reader fills: a 32-bit DIB section of its own, or
+// the 24-bit rows of a caller's bitmap, addressed by rows counted from the
+// top of the picture whatever the row order in memory.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +8,7 @@
 
 #include "platform/gdi.h"
 #include "platform/picture.h"
+#include "platform/rows24.h"
 
 namespace platform::picture {
 
@@ -19,19 +21,28 @@ DecodeError CheckSize(std::int64_t width, std::int64_t height, const DecodeLimit
 
 class Canvas {
 public:
+    // A canvas of 4 bytes a pixel (blue, green, red, alpha) in a section of
+    // its own.
     Canvas() = default;
+    // A canvas of 3 bytes a pixel (blue, green, red) in rows asked of
+    // `rows`, which outlives the canvas. A reader writes into it what
+    // drawing its 32-bit picture onto a zeroed 24-bit bitmap would leave
+    // there: transparent parts composited over black on the way in.
+    explicit Canvas(const Rows24Source& rows) : rows_(&rows) {}
     ~Canvas();
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
-    // Makes a zeroed width × height section of 4 bytes a pixel (blue, green,
-    // red, alpha). The size must have passed CheckSize. OutOfMemory when the
-    // section cannot be had.
+    // Makes the zeroed width × height pixels: a section, or the caller's
+    // rows. The size must have passed CheckSize. OutOfMemory when they
+    // cannot be had.
     DecodeError Allocate(std::int32_t width, std::int32_t height);
 
     bool Empty() const { return bits_ == nullptr; }
     std::int32_t Width() const { return width_; }
     std::int32_t Height() const { return height_; }
+    // 4, or 3 for the caller's rows; known before Allocate.
+    int PixelBytes() const { return rows_ == nullptr ? 4 : 3; }
 
     // Row y of the picture, y = 0 at the top. The section is bottom-up, so
     // the picture's top row is the last row in memory.
@@ -41,21 +52,31 @@ public:
     // Bytes from a pixel to the one below it in the picture.
     std::ptrdiff_t RowStep() const { return -stride_; }
 
-    // Sets every alpha byte to 255: the picture is a plain bitmap.
+    // Sets every alpha byte to 255: the picture is a plain bitmap. Nothing
+    // to do without alpha bytes.
     void MakeOpaque();
-    // Composites every pixel over black by its alpha and makes it opaque:
-    // c' = (c * a + 127) / 255.
+    // Composites every pixel over black by its alpha and makes it opaque
+    // (4 bytes a pixel only; see CompositeOverBlack below).
     void CompositeOverBlack();
 
-    // Hands the section to the caller, who must delete it.
+    // Hands the section to the caller, who must delete it; null for the
+    // caller's rows.
     HBITMAP Release();
 
 private:
+    const Rows24Source* rows_ = nullptr;
     HBITMAP handle_ = kNullBitmap;
     std::uint8_t* bits_ = nullptr;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     std::ptrdiff_t stride_ = 0;
 };
+
+// One straight-alpha pixel over black: c' = (c * a + 127) / 255 for blue,
+// green and red.
+inline void CompositeOverBlack(const std::uint8_t* bgra, std::uint8_t* bgr) {
+    const unsigned a = bgra[3];
+    for (int c = 0; c < 3; ++c) bgr[c] = static_cast<std::uint8_t>((bgra[c] * a + 127) / 255);
+}
 
 }  // namespace platform::picture

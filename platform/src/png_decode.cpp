@@ -26,6 +26,7 @@ struct PngSession {
     char message[160];
     png_uint_32 width;
     png_uint_32 height;
+    bool has_alpha;
     png_size_t row_bytes;
 };
 
@@ -59,19 +60,22 @@ bool ReadInfo(PngSession* s) {
 
 // The transforms that turn every PNG into 8-bit blue, green, red, alpha:
 // palettes and low depths expanded, transparency chunks made alpha, 16 bits
-// scaled (rounded) to 8, grey widened to three channels. libpng allocates
-// its row buffers here, so the size has been checked before.
-bool SetUpTransforms(PngSession* s) {
+// scaled (rounded) to 8, grey widened to three channels. Into a canvas of 3
+// bytes a pixel, a picture without alpha comes as blue, green, red, and one
+// with alpha keeps it for ReadCompositedRows, which also places the passes
+// of an interlaced picture itself. libpng allocates its row buffers here,
+// so the size has been checked before.
+bool SetUpTransforms(PngSession* s, int pixel_bytes) {
     if (setjmp(png_jmpbuf(s->png))) return false;
     const int color_type = png_get_color_type(s->png, s->info);
-    const bool has_alpha = (color_type & PNG_COLOR_MASK_ALPHA) != 0 ||
-                           png_get_valid(s->png, s->info, PNG_INFO_tRNS) != 0;
+    s->has_alpha = (color_type & PNG_COLOR_MASK_ALPHA) != 0 ||
+                   png_get_valid(s->png, s->info, PNG_INFO_tRNS) != 0;
     png_set_expand(s->png);
     png_set_scale_16(s->png);
     png_set_gray_to_rgb(s->png);
     png_set_bgr(s->png);
-    if (!has_alpha) png_set_filler(s->png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(s->png);
+    if (!s->has_alpha && pixel_bytes == 4) png_set_filler(s->png, 0xFF, PNG_FILLER_AFTER);
+    if (!s->has_alpha || pixel_bytes == 4) png_set_interlace_handling(s->png);
     png_read_update_info(s->png, s->info);
     s->row_bytes = png_get_rowbytes(s->png, s->info);
     return true;
@@ -81,6 +85,32 @@ bool ReadRows(PngSession* s, png_bytepp rows) {
     if (setjmp(png_jmpbuf(s->png))) return false;
     png_read_image(s->png, rows);
     // png_read_end is not called: what follows the pixels is not needed.
+    return true;
+}
+
+// Rows with alpha composited over black into a canvas of 3 bytes a pixel,
+// one row at a time through `row`. An interlaced picture is read pass by
+// pass and each pass's pixels put at their places: every pixel belongs to
+// exactly one pass, so this is the picture libpng would assemble. Passes
+// without pixels are skipped, as libpng skips them.
+bool ReadCompositedRows(PngSession* s, const Canvas* canvas, png_bytep row) {
+    if (setjmp(png_jmpbuf(s->png))) return false;
+    const bool interlaced = png_get_interlace_type(s->png, s->info) == PNG_INTERLACE_ADAM7;
+    const int passes = interlaced ? 7 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        const png_uint_32 columns = interlaced ? PNG_PASS_COLS(s->width, pass) : s->width;
+        const png_uint_32 rows = interlaced ? PNG_PASS_ROWS(s->height, pass) : s->height;
+        if (columns == 0 || rows == 0) continue;
+        for (png_uint_32 r = 0; r < rows; ++r) {
+            png_read_row(s->png, row, nullptr);
+            const png_uint_32 y = interlaced ? PNG_ROW_FROM_PASS_ROW(r, pass) : r;
+            std::uint8_t* out = canvas->Row(static_cast<std::int32_t>(y));
+            for (png_uint_32 i = 0; i < columns; ++i) {
+                const png_uint_32 x = interlaced ? PNG_COL_FROM_PASS_COL(i, pass) : i;
+                CompositeOverBlack(row + std::size_t{i} * 4, out + std::size_t{x} * 3);
+            }
+        }
+    }
     return true;
 }
 
@@ -116,12 +146,19 @@ ReadStatus ReadPng(const std::uint8_t* data, std::size_t size, const DecodeLimit
     if (s.width == 0 || s.height == 0) return {DecodeError::Corrupt, "The PNG file declares an empty picture."};
     if (CheckSize(s.width, s.height, limits) != DecodeError::None)
         return {DecodeError::TooLarge, "The PNG picture is larger than allowed."};
-    if (!SetUpTransforms(&s)) return failure();
-    if (s.row_bytes != std::size_t{s.width} * 4)
+    if (!SetUpTransforms(&s, canvas.PixelBytes())) return failure();
+    const bool composite_rows = s.has_alpha && canvas.PixelBytes() == 3;
+    const std::size_t bytes_out = composite_rows ? 4 : static_cast<std::size_t>(canvas.PixelBytes());
+    if (s.row_bytes != std::size_t{s.width} * bytes_out)
         return {DecodeError::Unsupported, "The PNG file uses a pixel layout that is not read."};
 
     DecodeError made = canvas.Allocate(static_cast<std::int32_t>(s.width), static_cast<std::int32_t>(s.height));
     if (made != DecodeError::None) return {made, "There is not enough memory for the picture."};
+    if (composite_rows) {
+        std::vector<png_byte> row(s.row_bytes);
+        if (!ReadCompositedRows(&s, &canvas, row.data())) return failure();
+        return {};
+    }
     std::vector<png_bytep> rows(s.height);
     for (png_uint_32 y = 0; y < s.height; ++y) rows[y] = canvas.Row(static_cast<std::int32_t>(y));
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/gdi.h"
+#include "platform/rows24.h"
 
 namespace platform {
 
@@ -31,5 +32,11 @@ HBITMAP LoadImageA(void* hInst, const std::string& name, UINT type, int cx,
 // The same for a BMP file already in memory (fuzzing, tests). The bytes are
 // only read during the call.
 HBITMAP LoadBitmapFromMemory(const std::uint8_t* data, std::size_t size);
+
+// LoadImageA's reading of the file at `name` straight into rows of the
+// caller's: the bytes its section would hold. False when LoadImageA would
+// give no bitmap, or `rows` gave no rows.
+bool LoadBitmapInto(const std::string& name, const Rows24Source& rows);
+bool LoadBitmapIntoFromMemory(const std::uint8_t* data, std::size_t size, const Rows24Source& rows);
 
 }  // namespace platform

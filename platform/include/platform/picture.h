@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/gdi.h"
+#include "platform/rows24.h"
 
 namespace platform {
 
@@ -88,5 +89,23 @@ DecodeResult LoadPicture(const std::string& path, const DecodeLimits& limits = {
 // The same from bytes in memory (fuzzing, tests).
 DecodeResult LoadPictureFromMemory(const std::uint8_t* data, std::size_t size,
                                    const DecodeLimits& limits = {});
+
+struct DecodeIntoResult {
+    DecodeError error = DecodeError::None;
+    std::string detail;  // as DecodeResult's
+    // An icon, cursor or metafile: a picture, but no bitmap. Nothing was
+    // decoded and no rows were asked for; LoadPicture reads it.
+    bool not_a_bitmap = false;
+};
+
+// Reads a bitmap picture file straight into 24-bit rows of the caller's,
+// with no bitmap of its own: the bytes that drawing LoadPicture's bitmap at
+// its own size onto a zeroed 24-bit bitmap leaves (transparent parts
+// black). Succeeds, and fails with the same error and detail, exactly where
+// LoadPicture does; OutOfMemory when `rows` gives none.
+DecodeIntoResult LoadPictureInto(const std::string& path, const Rows24Source& rows,
+                                 const DecodeLimits& limits = {});
+DecodeIntoResult LoadPictureIntoFromMemory(const std::uint8_t* data, std::size_t size,
+                                           const Rows24Source& rows, const DecodeLimits& limits = {});
 
 }  // namespace platform

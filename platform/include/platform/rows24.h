@@ -1,0 +1,25 @@
+// Rows of a caller's 24-bit bitmap, for readers that decode straight into
+// them instead of into a bitmap of their own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace platform {
+
+// 3 bytes a pixel (blue, green, red), `stride` bytes from one row to the
+// next in memory, the picture's bottom row first, every byte 0 when handed
+// over. A reader writes every pixel of the picture, or none where it leaves
+// the background (transparent GIF pixels, for instance), and no byte past
+// the pixels of a row.
+struct Rows24 {
+    std::uint8_t* bits = nullptr;
+    std::ptrdiff_t stride = 0;
+};
+
+// Asked once a picture's size has passed every check, before any pixel is
+// decoded; `bits` null when the caller cannot give the rows.
+using Rows24Source = std::function<Rows24(std::int32_t width, std::int32_t height)>;
+
+}  // namespace platform
