@@ -1,5 +1,6 @@
 // The surface's life: making, clearing and releasing its bitmap section.
 #include <cstring>
+#include <utility>
 
 #include "scale/surface.h"
 
@@ -34,6 +35,21 @@ std::int64_t WideWidthBytes(std::int64_t width, std::int64_t bits) {
 ClsDIB::ClsDIB() = default;
 
 ClsDIB::~ClsDIB() { Free(); }
+
+ClsDIB::ClsDIB(ClsDIB&& other) noexcept { *this = std::move(other); }
+
+ClsDIB& ClsDIB::operator=(ClsDIB&& other) noexcept {
+    if (this == &other) return *this;
+    Free();
+    hDC_ = other.hDC_;
+    BmpInfo_ = other.BmpInfo_;
+    hBmp_ = other.hBmp_;
+    DataPtr_ = other.DataPtr_;
+    WidthBytes_ = other.WidthBytes_;
+    hOldBmp_ = other.hOldBmp_;
+    other.BecomeEmpty();
+    return *this;
+}
 
 std::int32_t ClsDIB::DataSize() const {
     return static_cast<std::int32_t>(BmpInfo_.bmiHeader.biSizeImage);

@@ -4,6 +4,10 @@
 // bitmap section), then the general picture decoder (JPEG, GIF, PNG and
 // more). Whichever gives a bitmap, it reaches the surface in one halftone
 // stretch, which at equal sizes only converts the pixel format.
+//
+// A new 24-bit surface, the open command's, skips the bitmap and the copy:
+// both readers can decode straight into the surface's rows, giving the
+// bytes the copy would, so a picture costs its surface and no more.
 #include "platform/bitmap_file.h"
 #include "platform/picture.h"
 #include "scale/surface.h"
@@ -14,6 +18,13 @@ namespace {
 
 void SetWhy(std::string* why, std::string text) {
     if (why != nullptr) *why = std::move(text);
+}
+
+// The decoder's reason for giving no picture.
+std::string DecodeReason(platform::DecodeError error, const std::string& detail) {
+    std::string reason(platform::DecodeErrorText(error));
+    if (!detail.empty()) reason += ": " + detail;
+    return reason;
 }
 
 bool IsLoadableDepth(std::int32_t bits) { return bits == 16 || bits == 24 || bits == 32; }
@@ -41,9 +52,7 @@ public:
 
         platform::DecodeResult decoded = platform::LoadPicture(path);
         if (decoded.picture == nullptr) {
-            std::string reason(platform::DecodeErrorText(decoded.error));
-            if (!decoded.detail.empty()) reason += ": " + decoded.detail;
-            SetWhy(why, std::move(reason));
+            SetWhy(why, DecodeReason(decoded.error, decoded.detail));
             return false;
         }
         if (decoded.picture->Type() != platform::PictureType::Bitmap) {
@@ -78,16 +87,14 @@ private:
     platform::HDC dc_;
 };
 
-}  // namespace
+std::string SizeNotMade(std::int32_t width, std::int32_t height) {
+    return "no picture of " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels could be made";
+}
 
-bool LoadDIB(ClsDIB& surface, const std::string& path, bool makeNew, std::int32_t bitDepth,
-             std::string* why) {
-    if (surface.hDC() == platform::kNullDC) makeNew = true;
-    if (makeNew && !IsLoadableDepth(bitDepth)) {
-        SetWhy(why, "a new picture can only be made at 16, 24 or 32 bits a pixel");
-        return false;
-    }
-
+// The two readers into a bitmap of their own, then the copy.
+bool LoadThroughBitmap(ClsDIB& surface, const std::string& path, bool makeNew,
+                       std::int32_t bitDepth, std::string* why) {
     LoadedBitmap bitmap;
     if (!bitmap.Read(path, why)) return false;
 
@@ -101,8 +108,7 @@ bool LoadDIB(ClsDIB& surface, const std::string& path, bool makeNew, std::int32_
     platform::GetObjectA(bitmap.handle(), sizeof record, &record);
 
     if (makeNew && !surface.Create(record.bmWidth, record.bmHeight, bitDepth, false)) {
-        SetWhy(why, "no picture of " + std::to_string(record.bmWidth) + " x " +
-                        std::to_string(record.bmHeight) + " pixels could be made");
+        SetWhy(why, SizeNotMade(record.bmWidth, record.bmHeight));
         return false;
     }
 
@@ -123,6 +129,65 @@ bool LoadDIB(ClsDIB& surface, const std::string& path, bool makeNew, std::int32_
         return false;
     }
     return true;
+}
+
+// The two readers straight into a new 24-bit surface. It is made aside and
+// taken only once a reader has filled it, so that a file that fails after
+// its header leaves the caller's surface as the copy's way leaves it.
+bool LoadStraight(ClsDIB& surface, const std::string& path, std::string* why) {
+    ClsDIB fresh;
+    bool not_made = false;
+    std::int32_t asked_width = 0, asked_height = 0;
+    const platform::Rows24Source rows = [&](std::int32_t width, std::int32_t height) {
+        asked_width = width;
+        asked_height = height;
+        // Zeroed, padding included, as the copy's surface is made.
+        if (!fresh.Create(width, height, 24, false)) {
+            not_made = true;
+            return platform::Rows24{};
+        }
+        return platform::Rows24{fresh.DataPtr(), fresh.WidthBytes()};
+    };
+    auto taken = [&] {
+        // The copy would have left the surface in halftone mode.
+        platform::SetStretchBltMode(fresh.hDC(), platform::HALFTONE);
+        surface = std::move(fresh);
+        return true;
+    };
+    auto refused_size = [&] {
+        surface.Free();
+        SetWhy(why, SizeNotMade(asked_width, asked_height));
+        return false;
+    };
+
+    if (platform::LoadBitmapInto(path, rows)) return taken();
+    if (not_made) return refused_size();
+
+    const platform::DecodeIntoResult decoded = platform::LoadPictureInto(path, rows);
+    if (decoded.not_a_bitmap) {
+        // Icons, cursors and metafiles are refused, or their damage told, as
+        // the bitmap readers tell them.
+        return LoadThroughBitmap(surface, path, true, 24, why);
+    }
+    if (not_made) return refused_size();
+    if (decoded.error != platform::DecodeError::None) {
+        SetWhy(why, DecodeReason(decoded.error, decoded.detail));
+        return false;
+    }
+    return taken();
+}
+
+}  // namespace
+
+bool LoadDIB(ClsDIB& surface, const std::string& path, bool makeNew, std::int32_t bitDepth,
+             std::string* why) {
+    if (surface.hDC() == platform::kNullDC) makeNew = true;
+    if (makeNew && !IsLoadableDepth(bitDepth)) {
+        SetWhy(why, "a new picture can only be made at 16, 24 or 32 bits a pixel");
+        return false;
+    }
+    if (makeNew && bitDepth == 24) return LoadStraight(surface, path, why);
+    return LoadThroughBitmap(surface, path, makeNew, bitDepth, why);
 }
 
 bool LoadDIB(std::unique_ptr<ClsDIB>& surface, const std::string& path, bool makeNew,

@@ -28,6 +28,10 @@ public:
     ~ClsDIB();
     ClsDIB(const ClsDIB&) = delete;
     ClsDIB& operator=(const ClsDIB&) = delete;
+    // A surface moves with its context and bitmap; the one moved from is
+    // empty. Moving into a surface releases the bitmap it held.
+    ClsDIB(ClsDIB&& other) noexcept;
+    ClsDIB& operator=(ClsDIB&& other) noexcept;
 
     platform::HDC hDC() const { return hDC_; }
     std::int32_t DataSize() const;
@@ -101,7 +105,9 @@ private:
 };
 
 // Reads a picture file into a surface: the system bitmap loader first, then
-// the picture decoder; the bitmap is copied in with one halftone stretch.
+// the picture decoder; the bitmap is copied in with one halftone stretch. A
+// new 24-bit surface is decoded into straight, without the bitmap and the
+// copy, to the same bytes.
 // makeNew: give the surface a new bitmap of the picture's size at `bitDepth`
 // (16, 24 or 32); treated as true for an empty surface. makeNew false keeps
 // the surface's bitmap and stretches the picture over all of it. False when
