@@ -165,8 +165,8 @@ bool LoadStraight(ClsDIB& surface, const std::string& path, std::string* why) {
 
     const platform::DecodeIntoResult decoded = platform::LoadPictureInto(path, rows);
     if (decoded.not_a_bitmap) {
-        // Icons, cursors and metafiles are refused, or their damage told, as
-        // the bitmap readers tell them.
+        // Icons, cursors and metafiles are refused, or their damage told, in
+        // the words of the way through a bitmap.
         return LoadThroughBitmap(surface, path, true, 24, why);
     }
     if (not_made) return refused_size();
