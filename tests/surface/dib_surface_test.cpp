@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "scale/surface.h"
@@ -184,6 +185,33 @@ TEST(ClsDIB, FreeAndRecreateReleaseTheOldContextAndSection) {
     const platform::HDC secondDC = s.hDC();
     s.Free();
     EXPECT_EQ(platform::SetStretchBltMode(secondDC, platform::HALFTONE), 0);
+}
+
+TEST(ClsDIB, AMoveTakesTheBitmapAndReleasesTheOneHeld) {
+    ClsDIB from;
+    ASSERT_TRUE(from.Create(5, 3, 24));
+    const platform::HDC dc = from.hDC();
+    const std::uint8_t* data = from.DataPtr();
+
+    ClsDIB moved(std::move(from));
+    ExpectEmpty(from);
+    EXPECT_EQ(moved.hDC(), dc);
+    EXPECT_EQ(moved.DataPtr(), data);
+    EXPECT_EQ(moved.Width(), 5);
+    EXPECT_EQ(moved.WidthBytes(), 16);
+
+    ClsDIB held;
+    ASSERT_TRUE(held.Create(2, 2, 32));
+    const platform::HDC heldDC = held.hDC();
+    held = std::move(moved);
+    ExpectEmpty(moved);
+    EXPECT_EQ(held.hDC(), dc);
+    EXPECT_EQ(held.DataPtr(), data);
+    EXPECT_EQ(held.ColorBit(), 24);
+    // Handles are never reused, so a released one stays dead.
+    EXPECT_EQ(platform::SetStretchBltMode(heldDC, platform::HALFTONE), 0)
+        << "the bitmap held before is still alive";
+    EXPECT_NE(platform::SetStretchBltMode(dc, platform::HALFTONE), 0);
 }
 
 TEST(ClsDIB, DrawingIntoTheContextChangesTheBytes) {
