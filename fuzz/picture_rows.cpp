@@ -33,14 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return Rows24{rows.data(), Stride(w)};
     };
     const DecodeIntoResult straight = LoadPictureIntoFromMemory(data, size, source, kFuzzLimits);
-    const DecodeResult decoded = LoadPictureFromMemory(data, size, kFuzzLimits);
     if (asked > 1) __builtin_trap();
-
     if (straight.not_a_bitmap) {
+        // Left to the picture decoder, whose metafiles play in a helper
+        // process: the picture target covers them.
         if (asked != 0 || straight.error != DecodeError::None) __builtin_trap();
-        if (decoded.picture != nullptr && decoded.picture->Type() == PictureType::Bitmap) __builtin_trap();
         return 0;
     }
+
+    const DecodeResult decoded = LoadPictureFromMemory(data, size, kFuzzLimits);
     if (straight.error != decoded.error || straight.detail != decoded.detail) __builtin_trap();
     if (decoded.picture == nullptr) return 0;
     if (decoded.picture->Type() != PictureType::Bitmap) __builtin_trap();
