@@ -368,7 +368,9 @@ TEST_F(PictureWmf, HostileFilesGetAResultWithinTheDeadline) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         EXPECT_LT(ms, kDeadlineMs + 1000) << entry.path().filename();
         EXPECT_EQ(result.picture == nullptr, result.error != DecodeError::None) << entry.path().filename();
-        if (result.picture) EXPECT_GT(result.picture->Width(), 0);
+        if (result.picture) {
+            EXPECT_GT(result.picture->Width(), 0);
+        }
         EXPECT_TRUE(NoProcessLeft()) << entry.path().filename();
         if (entry.path().filename() == "h-savedc-100000.wmf") {
             EXPECT_EQ(result.error, DecodeError::Corrupt);
