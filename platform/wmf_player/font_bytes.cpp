@@ -86,6 +86,26 @@ FaceKind KindOfFace(const QString& face) {
     return FaceKind::Text;
 }
 
+QString ScreenFamilyFor(const QString& face, FaceKind kind) {
+    if (kind != FaceKind::Text) return QStringLiteral("DejaVu Sans");
+    struct Family {
+        const char* windows;
+        const char* installed;
+    };
+    static constexpr Family kFamilies[] = {
+        {"Arial", "Liberation Sans"},          {"Helvetica", "Liberation Sans"},
+        {"MS Sans Serif", "Liberation Sans"},  {"Microsoft Sans Serif", "Liberation Sans"},
+        {"Times New Roman", "Liberation Serif"}, {"Times", "Liberation Serif"},
+        {"MS Serif", "Liberation Serif"},      {"Courier New", "Liberation Mono"},
+        {"Courier", "Liberation Mono"},
+    };
+    const QString name = face.trimmed();
+    for (const Family& f : kFamilies)
+        if (name.compare(QLatin1String(f.windows), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(f.installed);
+    return name;
+}
+
 QString DecodeFontBytes(const char* bytes, int length, FaceKind kind) {
     QString text;
     text.reserve(length);

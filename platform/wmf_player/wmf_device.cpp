@@ -375,7 +375,7 @@ void DrawText(wmfAPI* api, wmfDrawText_t* t) {
     const QString face = f->lfFaceName != nullptr ? QString::fromLatin1(f->lfFaceName) : QString();
     const FaceKind kind = KindOfFace(face);
     const QString text = DecodeFontBytes(t->str, static_cast<int>(std::strlen(t->str)), kind);
-    QFont font(kind == FaceKind::Text ? face : QStringLiteral("DejaVu Sans"));
+    QFont font(ScreenFamilyFor(face, kind));
     // A character height (cell heights were turned into these before playing).
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
     if (f->lfWeight > 0) font.setWeight(static_cast<QFont::Weight>(std::clamp<int>(f->lfWeight, 100, 900)));

@@ -68,6 +68,24 @@ TEST(FontBytes, SymbolFacesDrawTheirSignsAndTextIsWindows1252) {
             << c.face;
 }
 
+// Windows faces are drawn by fonts of the same metrics that the program
+// installs, not by whatever a machine's fontconfig picks for the name.
+TEST(FontBytes, WindowsFacesGoToTheirInstalledLookalikes) {
+    const struct {
+        const char* face;
+        const char* family;
+    } cases[] = {
+        {"Arial", "Liberation Sans"},        {" arial ", "Liberation Sans"},
+        {"Times New Roman", "Liberation Serif"}, {"Courier New", "Liberation Mono"},
+        {"Symbol", "DejaVu Sans"},           {"Wingdings 2", "DejaVu Sans"},
+        {"Garamond", "Garamond"},
+    };
+    for (const auto& c : cases) {
+        const QString face = QString::fromLatin1(c.face);
+        EXPECT_EQ(ScreenFamilyFor(face, KindOfFace(face)), QString::fromLatin1(c.family)) << c.face;
+    }
+}
+
 // The player is given a plain file in the text mode, starting in the
 // picture's window, with font cell heights made character heights.
 TEST(MetafileRewrite, PlayerGetsAPlainTextModeFileStartingInThePicturesWindow) {
