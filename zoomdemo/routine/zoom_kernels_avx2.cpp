@@ -123,6 +123,32 @@ inline void StoreFourPixels(__m256d r0, __m256d r1, __m256d r2, std::uint8_t* de
                      _mm_blendv_epi8(_mm_shuffle_epi8(twelve, spread), old, fourth_bytes));
 }
 
+// Eight pixels' twenty-four channels, as StoreFourPixels does four, with one
+// spread for all eight. r0..r5 hold B0 G0 R0 B1 | G1 R1 B2 G2 | R2 B3 G3 R3 |
+// B4 G4 R4 B5 | G5 R5 B6 G6 | R6 B7 G7 R7.
+inline void StoreEightPixels(__m256d r0, __m256d r1, __m256d r2, __m256d r3, __m256d r4,
+                             __m256d r5, std::uint8_t* dest) {
+    const auto low_halves = [](__m256d x, __m256d y) {
+        return _mm256_castps_si256(
+            _mm256_shuffle_ps(_mm256_castpd_ps(x), _mm256_castpd_ps(y), 0x88));
+    };
+    // Dwords of bytes, low lane: B0 G0 G1 R1, R2 B3 B4 G4, G5 R5 R6 B7;
+    // high lane: R0 B1 B2 G2, G3 R3 R4 B5, B6 G6 G7 R7.
+    const __m256i words = _mm256_packs_epi32(low_halves(r0, r1), low_halves(r2, r3));
+    const __m256i last = low_halves(r4, r5);
+    const __m256i bytes = _mm256_packus_epi16(words, _mm256_packs_epi32(last, last));
+    // Each lane gets the four dwords that hold its four pixels.
+    const __m256i gathered =
+        _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 1, 5, 2, 6));
+    const __m256i spread = _mm256_setr_epi8(0, 1, 4, -128, 5, 2, 3, -128, 6, 7, 8, -128, 9, 12, 13,
+                                            -128, 2, 3, 6, -128, 7, 8, 9, -128, 12, 13, 10, -128,
+                                            11, 14, 15, -128);
+    const __m256i fourth_bytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest),
+                        _mm256_blendv_epi8(_mm256_shuffle_epi8(gathered, spread), old, fourth_bytes));
+}
+
 void BlendAcrossRows(const double* a, const double* b, const double* fy, std::int32_t rows,
                      std::int32_t n, std::uint8_t* dest, std::size_t dest_stride) {
     // Rows with fy 0 or 1 (every third at magnification 3) need no
@@ -135,6 +161,32 @@ void BlendAcrossRows(const double* a, const double* b, const double* fy, std::in
     }
     const __m256d bias = _mm256_set1_pd(kRoundingBias);
     std::int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        // b - a once for all the rows of the pair; b itself is read again
+        // only by rows that take it whole.
+        __m256d av[6], dv[6];
+        for (int k = 0; k < 6; ++k) {
+            av[k] = _mm256_loadu_pd(a + 3 * i + 4 * k);
+            dv[k] = _mm256_sub_pd(_mm256_loadu_pd(b + 3 * i + 4 * k), av[k]);
+        }
+        std::uint8_t* d = dest + 4 * std::size_t(i);
+        for (std::int32_t j = 0; j < rows; ++j, d += dest_stride) {
+            __m256d r[6];
+            if (kind[j] == kJustA) {
+                for (int k = 0; k < 6; ++k) r[k] = _mm256_add_pd(av[k], bias);
+            } else if (kind[j] == kJustB) {
+                for (int k = 0; k < 6; ++k) {
+                    r[k] = _mm256_add_pd(_mm256_loadu_pd(b + 3 * i + 4 * k), bias);
+                }
+            } else {
+                const __m256d w = _mm256_broadcast_sd(fy + j);
+                for (int k = 0; k < 6; ++k) {
+                    r[k] = _mm256_add_pd(_mm256_add_pd(av[k], _mm256_mul_pd(dv[k], w)), bias);
+                }
+            }
+            StoreEightPixels(r[0], r[1], r[2], r[3], r[4], r[5], d);
+        }
+    }
     for (; i + 4 <= n; i += 4) {
         // b - a once for all the rows of the pair.
         const __m256d a0 = _mm256_loadu_pd(a + 3 * i);
