@@ -64,7 +64,7 @@ public:
         } else {
             // Whole vectors of 4 doubles, each part starting 32-byte aligned.
             const std::size_t row = (3 * n + 1 + 3) / 4 * 4;
-            const std::size_t scratch = 8 * std::size_t(kPairsPerChunk);
+            const std::size_t scratch = 8 * std::size_t(plan.table.src_pixels);
             ok = Reserve(memory_, capacity_, 2 * row + scratch + 4);
             if (ok) {
                 const auto at = reinterpret_cast<std::uintptr_t>(memory_.get());
@@ -216,11 +216,21 @@ void ZoomInBands(const ZoomFrame& f, const RowKernels& kernels, std::int32_t row
     }
     if (cols.Count() < 1) return;  // no column lands inside the source
 
+    std::vector<std::int32_t> pair_slot;
+    try {
+        pair_slot.resize(cols.src_column.size());
+    } catch (const std::bad_alloc&) {
+        ZoomRows(f, f.DestHeight, 1);
+        return;
+    }
+    for (std::size_t i = 0; i < pair_slot.size(); ++i) {
+        pair_slot[i] = 8 * (cols.src_column[i] - cols.src_lowest);
+    }
     CallPlan plan{next_call.fetch_add(1, std::memory_order_relaxed),
                   &f,
                   &cols,
                   {cols.src_column.data(), cols.fraction.data(), cols.Count(), cols.src_lowest,
-                   cols.src_highest - cols.src_lowest + 2, cols.ascending},
+                   cols.src_highest - cols.src_lowest + 2, cols.ascending, pair_slot.data()},
                   &kernels,
                   nullptr,
                   0,
