@@ -10,6 +10,7 @@
 #include <immintrin.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "zoom_kernels.h"
@@ -162,6 +163,11 @@ void BlendAcrossRows(const double* a, const double* b, const double* fy, std::in
         kind[j] = fy[j] == 0.0 ? kJustA : fy[j] == 1.0 ? kJustB : kBlend;
     }
     const __m256d bias = _mm256_set1_pd(kRoundingBias);
+    // The same columns of the next pair's rows, asked for while this pair's
+    // arithmetic runs: the destination's reads and writes, not the
+    // arithmetic, set the pace on one core. An address, not a pointer: the
+    // last pair's may lie past the grid, which a prefetch may name.
+    const std::uintptr_t ahead = std::uintptr_t(rows) * dest_stride;
     std::int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         // b - a once for all the rows of the pair; b itself is read again
@@ -186,6 +192,7 @@ void BlendAcrossRows(const double* a, const double* b, const double* fy, std::in
                     r[k] = _mm256_add_pd(_mm256_add_pd(av[k], _mm256_mul_pd(dv[k], w)), bias);
                 }
             }
+            __builtin_prefetch(reinterpret_cast<const void*>(std::uintptr_t(d) + ahead), 1);
             StoreEightPixels(r[0], r[1], r[2], r[3], r[4], r[5], d);
         }
     }
