@@ -64,7 +64,7 @@ public:
         } else {
             // Whole vectors of 4 doubles, each part starting 32-byte aligned.
             const std::size_t row = (3 * n + 1 + 3) / 4 * 4;
-            const std::size_t scratch = 8 * std::size_t(plan.table.src_pixels);
+            const std::size_t scratch = 8 * std::size_t(kPairsPerChunk);
             ok = Reserve(memory_, capacity_, 2 * row + scratch + 4);
             if (ok) {
                 const auto at = reinterpret_cast<std::uintptr_t>(memory_.get());

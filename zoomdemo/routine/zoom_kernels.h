@@ -27,13 +27,14 @@ struct ColumnTable {
     std::int32_t src_lowest;         // source columns src_lowest ..
     std::int32_t src_pixels;         // .. src_lowest + src_pixels - 1 are read
     bool ascending;                  // src_column never falls from one column to the next
-    // 8 * (src_column - src_lowest), per written column: where its pair's
-    // 8 doubles sit in a kernel's scratch, ready to be an address's index.
+    // 8 * (src_column - src_lowest), per written column: how many doubles
+    // its pair's 8 lie from the lowest pair's in a row of pairs, ready to be
+    // an address's index.
     const std::int32_t* pair_slot;
 };
 
-// Source pixel pairs a kernel turns into doubles at a time, 8 doubles each:
-// 4 KiB, which stays in the first-level cache while the columns read them.
+// Source pixel pairs a kernel may hold as doubles at a time: 8 doubles each,
+// 4 KiB in all, so that they stay in the first-level cache.
 inline constexpr std::int32_t kPairsPerChunk = 64;
 
 // Kernels for calls whose every fx and fy is a multiple of 2^-bits, bits at
@@ -67,9 +68,9 @@ struct RowKernels {
     // out[3i + c] = p0 + (p1 - p0) * fraction[i] for channel c (blue, green,
     // red) of columns i = 0..n-1, p0 the pixel at column src_column[i] of
     // src_row and p1 the next. `out` holds 3n + 1 doubles (a kernel may write
-    // one past 3n); `scratch` holds 8 * src_pixels doubles, 32-byte aligned,
-    // for a kernel that turns each source pixel into doubles once when
-    // columns outnumber them (pair_slot places them).
+    // one past 3n); `scratch` holds 8 * kPairsPerChunk doubles, 32-byte
+    // aligned, for a kernel that turns each source pixel into doubles once
+    // when columns outnumber them.
     void (*blend_along_row)(const std::uint8_t* src_row, const ColumnTable& table, double* out,
                             double* scratch);
     // For `rows` destination rows that land on the same pair of source rows,

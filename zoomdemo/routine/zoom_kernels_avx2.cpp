@@ -28,7 +28,7 @@ inline __m256d PixelAsDoubles(const std::uint8_t* p) {
 }
 
 // One column's blue, green, red (and the spare lane) from its pair's doubles.
-inline __m256d BlendColumn(const double* pairs, std::int32_t slot, const double* fx) {
+inline __m256d BlendColumn(const double* pairs, std::ptrdiff_t slot, const double* fx) {
     const double* pair = pairs + slot;
     return _mm256_add_pd(_mm256_load_pd(pair),
                          _mm256_mul_pd(_mm256_load_pd(pair + 4), _mm256_broadcast_sd(fx)));
@@ -58,8 +58,8 @@ void BlendAlongRow(const std::uint8_t* src_row, const ColumnTable& table, double
     }
     // Enlarging: several columns share a pixel pair, so each source pixel
     // becomes doubles once, beside its difference to the next one, a chunk
-    // of pairs at a time while the columns walk through them. Each pair has
-    // its own place in the scratch, so a column finds it by its slot alone.
+    // of pairs at a time while the columns walk through them: a column's
+    // pair lies at its slot less the chunk's first slot.
     const std::int32_t last_pair = table.src_lowest + table.src_pixels - 2;
     std::int32_t i = 0;
     while (i < n) {
@@ -68,22 +68,22 @@ void BlendAlongRow(const std::uint8_t* src_row, const ColumnTable& table, double
         const std::int32_t chunk_end =
             chunk_first + (pairs_left < kPairsPerChunk ? pairs_left : kPairsPerChunk);
         const std::uint8_t* p = src_row + std::size_t(chunk_first) * 4;
-        double* chunk = scratch + pair_slot[i];
+        const std::ptrdiff_t chunk_slot = pair_slot[i];
         __m256d q0 = PixelAsDoubles(p);
         for (std::int32_t k = 0; k < chunk_end - chunk_first; ++k) {
             const __m256d q1 = PixelAsDoubles(p + 4 * std::size_t(k + 1));
-            _mm256_store_pd(chunk + 8 * k, q0);
-            _mm256_store_pd(chunk + 8 * k + 4, _mm256_sub_pd(q1, q0));
+            _mm256_store_pd(scratch + 8 * k, q0);
+            _mm256_store_pd(scratch + 8 * k + 4, _mm256_sub_pd(q1, q0));
             q0 = q1;
         }
         // Four columns a step, moved into place (B0 G0 R0 B1, G1 R1 B2 G2,
         // R2 B3 G3 R3) to be stored as three whole vectors.
         for (; i + 4 <= n && src_column[i + 3] < chunk_end; i += 4) {
             const std::int32_t* at = pair_slot + i;
-            const __m256d h0 = BlendColumn(scratch, at[0], fraction + i);
-            const __m256d h1 = BlendColumn(scratch, at[1], fraction + i + 1);
-            const __m256d h2 = BlendColumn(scratch, at[2], fraction + i + 2);
-            const __m256d h3 = BlendColumn(scratch, at[3], fraction + i + 3);
+            const __m256d h0 = BlendColumn(scratch, at[0] - chunk_slot, fraction + i);
+            const __m256d h1 = BlendColumn(scratch, at[1] - chunk_slot, fraction + i + 1);
+            const __m256d h2 = BlendColumn(scratch, at[2] - chunk_slot, fraction + i + 2);
+            const __m256d h3 = BlendColumn(scratch, at[3] - chunk_slot, fraction + i + 3);
             _mm256_storeu_pd(out + 3 * i,
                              _mm256_blend_pd(h0, _mm256_permute4x64_pd(h1, 0x00), 0x8));
             _mm256_storeu_pd(out + 3 * i + 4,
@@ -94,7 +94,8 @@ void BlendAlongRow(const std::uint8_t* src_row, const ColumnTable& table, double
                                              _mm256_permute4x64_pd(h3, 0x90), 0xE));
         }
         for (; i < n && src_column[i] < chunk_end; ++i) {
-            _mm256_storeu_pd(out + 3 * i, BlendColumn(scratch, pair_slot[i], fraction + i));
+            _mm256_storeu_pd(out + 3 * i,
+                             BlendColumn(scratch, pair_slot[i] - chunk_slot, fraction + i));
         }
     }
 }
