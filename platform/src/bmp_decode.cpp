@@ -1,6 +1,7 @@
 // BMP files and bare DIBs: check the layout, allocate, then read the pixels.
 #include "bmp_decode.h"
 
+#include <algorithm>
 #include <array>
 #include <new>
 #include <utility>
@@ -66,7 +67,7 @@ BmpError Decode(const std::uint8_t* data, std::size_t size, std::size_t header,
                 std::optional<std::size_t> file_pixel_offset, DibLayout dib_layout,
                 BmpImage& out) {
     BmpLayout layout;
-    if (const BmpError e = ParseLayout(data, size, header, file_pixel_offset, dib_layout, layout);
+    if (const BmpError e = ParseLayout(data, size, size, header, file_pixel_offset, dib_layout, layout);
         e != BmpError::None)
         return e;
 
@@ -106,13 +107,30 @@ BmpError DecodeBmpFile(const std::uint8_t* data, std::size_t size, BmpImage& out
 BmpError DecodeBmpFileInto(const std::uint8_t* data, std::size_t size, const PixelRowsSource& rows) {
     if (const BmpError e = CheckFileHeader(data, size); e != BmpError::None) return e;
     BmpLayout layout;
-    if (const BmpError e = ParseLayout(data, size, kFileHeaderSize, ReadU32(data + 10), DibLayout::Plain, layout);
+    if (const BmpError e = ParseLayout(data, size, size, kFileHeaderSize, ReadU32(data + 10), DibLayout::Plain, layout);
         e != BmpError::None)
         return e;
     PixelRows out = rows(layout.width, layout.rows);
     if (out.top == nullptr) return BmpError::OutOfMemory;
     out.pixel_bytes = 3;
     return ReadPixels(data, layout, out);
+}
+
+BmpError MeasureBmpFile(const std::uint8_t* head, std::size_t head_size, std::size_t file_size,
+                        std::size_t& extent) {
+    if (head_size > file_size) return BmpError::Truncated;
+    if (const BmpError e = CheckFileHeader(head, head_size); e != BmpError::None) return e;
+    if (head_size < std::min(file_size, kBmpHeadBytes)) return BmpError::Truncated;
+    BmpLayout layout;
+    if (const BmpError e = ParseLayout(head, head_size, file_size, kFileHeaderSize, ReadU32(head + 10),
+                                       DibLayout::Plain, layout);
+        e != BmpError::None)
+        return e;
+    const bool rle = layout.compression == BI_RLE8 || layout.compression == BI_RLE4;
+    // An RLE stream says where it ends only by its codes.
+    extent = rle ? file_size
+                 : std::min(file_size, layout.pixel_offset + layout.row_bytes * static_cast<std::size_t>(layout.rows));
+    return BmpError::None;
 }
 
 BmpError DecodeDib(const std::uint8_t* data, std::size_t size, DibLayout layout, BmpImage& out) {

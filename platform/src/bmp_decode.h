@@ -92,6 +92,18 @@ using PixelRowsSource = std::function<PixelRows(std::int32_t width, std::int32_t
 // (alpha is dropped, as the system loader drops it). Every pixel is
 // written; OutOfMemory when `rows` gives none.
 BmpError DecodeBmpFileInto(const std::uint8_t* data, std::size_t size, const PixelRowsSource& rows);
+// The file's start that holds its headers, masks and colour table, however
+// they are laid out: the file header, the largest info header, three masks
+// and 256 entries.
+inline constexpr std::size_t kBmpHeadBytes = 14 + 124 + 12 + 256 * 4;
+
+// How many of a BMP file's first bytes the decoder needs, judged from its
+// start: `head` holds the first head_size of its file_size bytes, at least
+// kBmpHeadBytes unless the file is shorter. `extent` is the headers and
+// table, then the pixel rows, or for RLE the file's rest. A file that the
+// decoder would refuse by its headers is refused here with the same error.
+BmpError MeasureBmpFile(const std::uint8_t* head, std::size_t head_size, std::size_t file_size,
+                        std::size_t& extent);
 
 // How the pixels of a bare DIB are laid out.
 enum class DibLayout {

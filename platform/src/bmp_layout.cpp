@@ -63,14 +63,15 @@ BmpError CheckMasks(const std::array<std::uint32_t, 4>& masks, int bit_count) {
 
 }  // namespace
 
-BmpError ParseLayout(const std::uint8_t* data, std::size_t size, std::size_t header,
-                     std::optional<std::size_t> file_pixel_offset, DibLayout dib_layout,
-                     BmpLayout& layout) {
-    if (header > size || size - header < 4) return BmpError::Truncated;
+BmpError ParseLayout(const std::uint8_t* data, std::size_t readable, std::size_t size,
+                     std::size_t header, std::optional<std::size_t> file_pixel_offset,
+                     DibLayout dib_layout, BmpLayout& layout) {
+    if (readable > size) return BmpError::Truncated;
+    if (header > readable || readable - header < 4) return BmpError::Truncated;
     const std::uint8_t* h = data + header;
     const std::uint32_t header_size = ReadU32(h);
     if (!KnownHeaderSize(header_size)) return BmpError::BadHeaderSize;
-    if (size - header < header_size) return BmpError::Truncated;
+    if (readable - header < header_size) return BmpError::Truncated;
 
     // Fields that a short header lacks read as 0.
     std::int64_t width = 0;
@@ -149,7 +150,7 @@ BmpError ParseLayout(const std::uint8_t* data, std::size_t size, std::size_t hea
             masks = {ReadU32(h + 40), ReadU32(h + 44), ReadU32(h + 48),
                      header_size >= 56 ? ReadU32(h + 52) : 0u};
         } else {
-            if (size - table_start < 12) return BmpError::Truncated;
+            if (readable - table_start < 12) return BmpError::Truncated;
             const std::uint8_t* m = data + table_start;
             masks = {ReadU32(m), ReadU32(m + 4), ReadU32(m + 8), 0u};
             table_start += 12;
@@ -179,7 +180,7 @@ BmpError ParseLayout(const std::uint8_t* data, std::size_t size, std::size_t hea
         pixel_offset = *file_pixel_offset;
     } else {
         const std::uint64_t table_bytes = entries * entry_size;
-        if (table_bytes > size - table_start) return BmpError::Truncated;
+        if (table_bytes > readable - table_start) return BmpError::Truncated;
         pixel_offset = table_start + static_cast<std::size_t>(table_bytes);
     }
 
@@ -187,6 +188,7 @@ BmpError ParseLayout(const std::uint8_t* data, std::size_t size, std::size_t hea
     layout.palette.fill({0, 0, 0, 255});
     if (bit_count <= 8) {
         const std::uint64_t used = std::min<std::uint64_t>(entries, 1u << bit_count);
+        if (used * entry_size > readable - table_start) return BmpError::Truncated;
         for (std::uint64_t i = 0; i < used; ++i) {
             const std::uint8_t* e = data + table_start + i * entry_size;
             layout.palette[i] = {e[0], e[1], e[2], 255};

@@ -52,12 +52,14 @@ struct BmpLayout {
 };
 
 // Checks the info header at byte `header` (and the masks and colour table
-// after it) and fills `layout`; allocates nothing. `file_pixel_offset` is the
-// file header's bfOffBits; without it (a bare DIB) the pixels follow the
-// colour table.
-BmpError ParseLayout(const std::uint8_t* data, std::size_t size, std::size_t header,
-                     std::optional<std::size_t> file_pixel_offset, DibLayout dib_layout,
-                     BmpLayout& layout);
+// after it) and fills `layout`; allocates nothing. The DIB is `size` bytes
+// long, of which `data` holds the first `readable`: the headers, masks and
+// table must lie in those, while the pixels are checked against `size`.
+// `file_pixel_offset` is the file header's bfOffBits; without it (a bare
+// DIB) the pixels follow the colour table.
+BmpError ParseLayout(const std::uint8_t* data, std::size_t readable, std::size_t size,
+                     std::size_t header, std::optional<std::size_t> file_pixel_offset,
+                     DibLayout dib_layout, BmpLayout& layout);
 
 // Pixel readers. Both write every pixel of the picture into `out`: 4 bytes
 // (blue, green, red, alpha) or 3 (blue, green, red, the alpha dropped).

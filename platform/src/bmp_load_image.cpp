@@ -1,12 +1,9 @@
 // LoadImageA: a BMP file into a new 24-bit, bottom-up DIB section.
 #include <algorithm>
-#include <cstdio>
-#include <memory>
-#include <new>
-#include <sys/stat.h>
 #include <vector>
 
 #include "bmp_decode.h"
+#include "input_file.h"
 #include "platform/bitmap_file.h"
 
 namespace platform {
@@ -17,22 +14,16 @@ namespace {
 // so bytes past this are never looked at.
 constexpr std::size_t kMaxFileBytes = (std::size_t{1} << 30) + (std::size_t{1} << 20);
 
-bool ReadFilePrefix(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    struct FileCloser {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return false;
-    struct stat info {};
-    if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    const std::size_t size = std::min<std::size_t>(static_cast<std::size_t>(info.st_size), kMaxFileBytes);
-    try {
-        bytes.resize(size);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    bytes.resize(std::fread(bytes.data(), 1, size, file.get()));
-    return true;
+// The headers first, and the rest only as far as they say the pixels go:
+// a file that is no BMP costs a few bytes.
+bool ReadBmpFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    InputFile file;
+    if (file.Open(path) != InputFile::Opened::Ok) return false;
+    const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(file.Size(), kMaxFileBytes));
+    if (file.Append(0, std::min(size, bmp::kBmpHeadBytes), bytes) != InputFile::Read::Ok) return false;
+    std::size_t extent = 0;
+    if (bmp::MeasureBmpFile(bytes.data(), bytes.size(), size, extent) != bmp::BmpError::None) return false;
+    return extent <= bytes.size() || file.Append(bytes.size(), extent - bytes.size(), bytes) == InputFile::Read::Ok;
 }
 
 }  // namespace
@@ -48,7 +39,7 @@ bool LoadBitmapIntoFromMemory(const std::uint8_t* data, std::size_t size, const 
 
 bool LoadBitmapInto(const std::string& name, const Rows24Source& rows) {
     std::vector<std::uint8_t> bytes;
-    if (!ReadFilePrefix(name, bytes)) return false;
+    if (!ReadBmpFile(name, bytes)) return false;
     return LoadBitmapIntoFromMemory(bytes.data(), bytes.size(), rows);
 }
 
@@ -79,7 +70,7 @@ HBITMAP LoadImageA(void* /*hInst*/, const std::string& name, UINT type, int cx, 
     if (type != IMAGE_BITMAP || (fuLoad & LR_LOADFROMFILE) == 0 || cx != 0 || cy != 0)
         return kNullBitmap;
     std::vector<std::uint8_t> bytes;
-    if (!ReadFilePrefix(name, bytes)) return kNullBitmap;
+    if (!ReadBmpFile(name, bytes)) return kNullBitmap;
     return LoadBitmapFromMemory(bytes.data(), bytes.size());
 }
 

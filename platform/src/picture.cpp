@@ -4,12 +4,12 @@
 
 #include "platform/picture.h"
 
+#include <algorithm>
 #include <array>
-#include <cstdio>
 #include <new>
-#include <sys/stat.h>
 #include <vector>
 
+#include "input_file.h"
 #include "picture_canvas.h"
 #include "picture_formats.h"
 #include "picture_wmf.h"
@@ -34,6 +34,9 @@ static_assert(kDecodeErrorText.size() == static_cast<std::size_t>(DecodeError::O
 // in any format read here: the largest, a 2^28-pixel 16-bit RGBA PNG
 // stored uncompressed, takes a little over 2 GiB.
 constexpr std::int64_t kMaxFileBytes = std::int64_t{3} << 30;
+
+// Enough of a file's start for every format's signature.
+constexpr std::size_t kSignatureBytes = 4096;
 
 class BitmapPicture final : public Picture {
 public:
@@ -198,13 +201,15 @@ Result Guarded(Call call) {
     }
 }
 
-// A whole picture file in memory, or why it cannot be had.
+// A picture file in memory, or why it cannot be had.
 struct FileBytes {
     std::vector<std::uint8_t> bytes;
     DecodeError error = DecodeError::None;
     std::string detail;
 };
 
+// Only regular files are read, and of a file in no known format only its
+// first bytes, which tell the format.
 FileBytes ReadPictureFile(const std::string& path) {
     FileBytes file;
     auto fail = [&file](DecodeError error, const char* detail) {
@@ -212,25 +217,26 @@ FileBytes ReadPictureFile(const std::string& path) {
         file.detail = detail;
         return std::move(file);
     };
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    InputFile input;
+    switch (input.Open(path)) {
+    case InputFile::Opened::Ok: break;
+    case InputFile::Opened::NotRegular:
         return fail(DecodeError::CannotOpen, "The file does not exist or is not a regular file.");
-    if (info.st_size > kMaxFileBytes) return fail(DecodeError::TooLarge, "The file is too large for a picture.");
-
-    std::FILE* stream = std::fopen(path.c_str(), "rb");
-    if (stream == nullptr) return fail(DecodeError::CannotOpen, "The file cannot be opened for reading.");
-    try {
-        file.bytes.resize(static_cast<std::size_t>(info.st_size));
-    } catch (const std::bad_alloc&) {
-        std::fclose(stream);
-        return fail(DecodeError::OutOfMemory, "There is not enough memory to read the file.");
+    case InputFile::Opened::Unreadable:
+        return fail(DecodeError::CannotOpen, "The file cannot be opened for reading.");
     }
-    const std::size_t got = file.bytes.empty() ? 0 : std::fread(file.bytes.data(), 1, file.bytes.size(), stream);
-    const bool failed = std::ferror(stream) != 0;
-    std::fclose(stream);
-    if (failed) return fail(DecodeError::CannotOpen, "The file could not be read.");
+    if (input.Size() > static_cast<std::uint64_t>(kMaxFileBytes))
+        return fail(DecodeError::TooLarge, "The file is too large for a picture.");
+
+    const std::size_t size = static_cast<std::size_t>(input.Size());
+    InputFile::Read read = input.Append(0, std::min(size, kSignatureBytes), file.bytes);
+    if (read == InputFile::Read::Ok && file.bytes.size() == kSignatureBytes &&
+        KindOf(file.bytes.data(), file.bytes.size()) != Kind::Unknown)
+        read = input.Append(file.bytes.size(), size - file.bytes.size(), file.bytes);
+    if (read == InputFile::Read::NoMemory)
+        return fail(DecodeError::OutOfMemory, "There is not enough memory to read the file.");
+    if (read == InputFile::Read::Failed) return fail(DecodeError::CannotOpen, "The file could not be read.");
     // A file that shrank while it was read is decoded as far as it was read.
-    file.bytes.resize(got);
     return file;
 }
 

@@ -669,5 +669,43 @@ TEST_F(LoadImageTest, RefusesWhatItCannotRead) {
     EXPECT_EQ(LoadBitmapFromMemory(nullptr, 0), kNullBitmap);
 }
 
+TEST(BmpMeasure, TheBytesNeededEndWithThePixelRows) {
+    // 3 x 2 at 24 bits: rows of 9 bytes padded to 12, after 54 bytes of headers.
+    Bytes file = BmpSpec{.width = 3, .height = 2, .pixels = Bytes(24, 7)}.File();
+    file.resize(file.size() + 1000, 0xEE);  // what follows the pixels is never needed
+    std::size_t extent = 0;
+    ASSERT_EQ(bmp::MeasureBmpFile(file.data(), file.size(), file.size(), extent), BmpError::None);
+    EXPECT_EQ(extent, 54u + 24u);
+
+    // The start of a file is enough to tell; an RLE stream runs to the file's end.
+    Bytes rle = BmpSpec{.bits = 8, .compression = BI_RLE8, .colors_used = 2, .table = kTwoColours,
+                        .pixels = {1, 1, 0, 1}}.File();
+    rle.resize(bmp::kBmpHeadBytes);
+    ASSERT_EQ(bmp::MeasureBmpFile(rle.data(), rle.size(), 1u << 20, extent), BmpError::None);
+    EXPECT_EQ(extent, 1u << 20);
+
+    // Headers the decoder refuses are refused from the start alone.
+    const Bytes text = {'h', 'e', 'l', 'l', 'o'};
+    EXPECT_EQ(bmp::MeasureBmpFile(text.data(), text.size(), 1u << 30, extent), BmpError::BadSignature);
+    Bytes huge = BmpSpec{.width = 70000}.File();
+    huge.resize(bmp::kBmpHeadBytes);
+    EXPECT_EQ(bmp::MeasureBmpFile(huge.data(), huge.size(), 1u << 30, extent), BmpError::TooLarge);
+    // A start shorter than the headers may be cannot tell.
+    EXPECT_EQ(bmp::MeasureBmpFile(file.data(), 60, file.size(), extent), BmpError::Truncated);
+}
+
+TEST_F(LoadImageTest, AFileLongerThanItsPixelsGivesTheSamePicture) {
+    // 1 x 1, then a hole of 2 GiB that no reader needs to look at.
+    const std::string path = Write("long.bmp", BmpSpec{.pixels = {1, 2, 3, 0}}.File());
+    std::filesystem::resize_file(path, std::uintmax_t{2} << 30);
+    const HBITMAP bitmap = Load(path);
+    ASSERT_NE(bitmap, kNullBitmap);
+    BITMAP bm{};
+    ASSERT_EQ(GetObjectA(bitmap, sizeof bm, &bm), static_cast<int>(sizeof bm));
+    const auto* bits = static_cast<const std::uint8_t*>(bm.bmBits);
+    EXPECT_EQ(Bytes(bits, bits + 3), (Bytes{1, 2, 3}));
+    EXPECT_TRUE(DeleteObject(bitmap));
+}
+
 }  // namespace
 }  // namespace platform

@@ -37,6 +37,7 @@ inline std::uint32_t LE(const Bytes& b, std::size_t at, int size) {
 
 struct Outcome {
     int exit = -1;  // -1 when the tool did not exit normally
+    int signal = 0;  // the signal that ended it, if one did
     std::string out, err;
 };
 
@@ -48,6 +49,8 @@ struct Setting {
     Stdout out = Stdout::File;
     rlim_t fileSizeLimit = RLIM_INFINITY;
     bool asNobody = false;  // as root, run as the user nobody
+    unsigned alarmSeconds = 0;  // ends a run that hangs (SIGALRM); 0: none
+    rlim_t addressSpaceLimit = RLIM_INFINITY;
 };
 
 // A test with a scratch folder of its own, removed afterwards; skipped when
@@ -93,6 +96,11 @@ protected:
                 const rlimit limit{setting.fileSizeLimit, setting.fileSizeLimit};
                 if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
             }
+            if (setting.addressSpaceLimit != RLIM_INFINITY) {
+                const rlimit limit{setting.addressSpaceLimit, setting.addressSpaceLimit};
+                if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+            }
+            if (setting.alarmSeconds != 0) alarm(setting.alarmSeconds);
             if (setting.asNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
                 _exit(126);
             }
@@ -104,8 +112,9 @@ protected:
         }
         Outcome r;
         int status = 0;
-        if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
-            r.exit = WEXITSTATUS(status);
+        if (child > 0 && waitpid(child, &status, 0) == child) {
+            if (WIFEXITED(status)) r.exit = WEXITSTATUS(status);
+            if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
         }
         const Bytes o = ReadFile(out), e = ReadFile(err);
         r.out.assign(o.begin(), o.end());
