@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "bmp_decode.h"
@@ -34,10 +36,18 @@ std::uint32_t U32BigEndian(const std::uint8_t* p) {
 struct Candidate {
     std::size_t offset;
     std::size_t bytes;
-    std::int64_t area;  // from the image's own header
+    std::int64_t width;   // from the image's own header
+    std::int64_t height;
+    std::int64_t area;
     int depth;
     std::size_t order;  // place in the directory, for ties
 };
+
+// A directory can point any number of entries at one damaged image, or at
+// many large ones: each distinct image is tried once, and the search stops
+// after a few failures, or once the failed images add up to a picture at
+// the limit.
+constexpr int kMaxFailedEntries = 4;
 
 // Size and depth from the embedded image's header; false when the bytes
 // hold neither a PNG header nor a DIB header.
@@ -47,6 +57,8 @@ bool Measure(const std::uint8_t* image, std::size_t bytes, Candidate& c) {
         // PNG sizes are at most 2^31 - 1, so the product fits.
         const std::uint32_t width = U32BigEndian(image + 16), height = U32BigEndian(image + 20);
         if (width > 0x7FFFFFFF || height > 0x7FFFFFFF) return false;
+        c.width = width;
+        c.height = height;
         c.area = std::int64_t{width} * std::int64_t{height};
         c.depth = 32;
         return true;
@@ -54,7 +66,9 @@ bool Measure(const std::uint8_t* image, std::size_t bytes, Candidate& c) {
     if (bytes < 12) return false;
     const std::uint32_t header = U32(image);
     if (header == 12) {  // BITMAPCOREHEADER: 16-bit sizes
-        c.area = std::int64_t{U16(image + 4)} * (U16(image + 6) / 2);
+        c.width = U16(image + 4);
+        c.height = U16(image + 6) / 2;
+        c.area = c.width * c.height;
         c.depth = static_cast<int>(U16(image + 10));
         return true;
     }
@@ -62,7 +76,9 @@ bool Measure(const std::uint8_t* image, std::size_t bytes, Candidate& c) {
     const auto width = static_cast<std::int32_t>(U32(image + 4));
     const auto height = static_cast<std::int32_t>(U32(image + 8));
     if (width <= 0 || height == 0 || height == INT32_MIN) return false;
-    c.area = std::int64_t{width} * (std::abs(std::int64_t{height}) / 2);
+    c.width = width;
+    c.height = std::abs(std::int64_t{height}) / 2;
+    c.area = c.width * c.height;
     c.depth = static_cast<int>(U16(image + 14));
     return true;
 }
@@ -111,7 +127,7 @@ ReadStatus ReadIcoOrCur(const std::uint8_t* data, std::size_t size, const Decode
     bool outside = false;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* entry = data + kDirHeaderBytes + i * kEntryBytes;
-        Candidate c{U32(entry + 12), U32(entry + 8), 0, 0, i};
+        Candidate c{U32(entry + 12), U32(entry + 8), 0, 0, 0, 0, i};
         // An entry whose bytes do not lie inside the file is not read.
         if (c.offset > size || c.bytes > size - c.offset) {
             outside = true;
@@ -130,12 +146,22 @@ ReadStatus ReadIcoOrCur(const std::uint8_t* data, std::size_t size, const Decode
 
     // The largest image that decodes; when it is damaged the next is tried.
     ReadStatus first_failure;
+    std::set<std::pair<std::size_t, std::size_t>> tried;
+    int failures = 0;
+    std::int64_t failed_pixels = 0;
     for (const Candidate& c : candidates) {
+        if (!tried.emplace(c.offset, c.bytes).second) continue;
+        // An image larger than the limits is refused from its header and
+        // costs nothing.
+        const std::int64_t cost = CheckSize(c.width, c.height, limits) == DecodeError::None ? c.area : 0;
+        if (failures == kMaxFailedEntries || (failures > 0 && failed_pixels + cost > limits.max_pixels)) break;
         const std::uint8_t* image = data + c.offset;
         ReadStatus status = IsPng(image, c.bytes) ? ReadPng(image, c.bytes, limits, AlphaUse::Keep, canvas)
                                                   : ReadDibEntry(image, c.bytes, limits, canvas);
         if (status.error == DecodeError::None) return status;
         if (first_failure.error == DecodeError::None) first_failure = status;
+        ++failures;
+        failed_pixels += cost;
     }
     return first_failure;
 }

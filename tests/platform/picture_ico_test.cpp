@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "crafted_files.h"
 #include "picture_test_support.h"
 
 namespace {
@@ -167,6 +168,39 @@ TEST(PictureIco, EntriesOutsideTheFileOrDamagedAreSkipped) {
     auto fallback = Decode(IconFile(1, {{4, 4, damaged}, {2, 2, small}}));
     ASSERT_EQ(fallback.error, DecodeError::None) << fallback.detail;
     EXPECT_EQ(fallback.picture->Width(), 2);
+}
+
+// A damaged image is decoded once however many entries point at it, and the
+// search for one that decodes gives up after a few failures, or after
+// failures that add up to a picture at the limit: the good entry behind
+// them is then not reached.
+TEST(PictureIco, DamagedEntriesCostABoundedNumberOfDecodes) {
+    Bytes damaged = IconDib(4, 4, 32, Flat(16, {1, 1, 1, 255}), {});
+    damaged[14] = 7;  // 7 bits a pixel
+    const Bytes small = IconDib(2, 2, 32, Flat(4, {3, 3, 3, 255}), {});
+    const Bytes one_damaged = crafted::IconOfOneImage(crafted::BlackPng(64, 64, true), 65535);
+    auto shared = Decode(one_damaged);
+    EXPECT_EQ(shared.error, DecodeError::Corrupt) << shared.detail;
+    EXPECT_NE(shared.detail.find("bad adaptive filter value"), std::string::npos) << shared.detail;
+
+    std::vector<Entry> entries;
+    for (int i = 0; i < 4; ++i) {
+        Bytes copy = damaged;
+        copy[20] = std::uint8_t(i);  // distinct images, all damaged alike
+        entries.push_back({4, 4, copy});
+    }
+    entries.push_back({2, 2, small});
+    EXPECT_EQ(Decode(IconFile(1, entries)).error, DecodeError::Corrupt);
+    entries.erase(entries.begin());
+    EXPECT_EQ(Decode(IconFile(1, entries)).error, DecodeError::None);
+
+    // With room for 64 x 64 pixels, a damaged 64 x 64 image uses it all up.
+    platform::DecodeLimits limits;
+    limits.max_pixels = 64 * 64;
+    const Bytes big_damaged = crafted::BlackPng(64, 64, true);
+    EXPECT_EQ(Decode(IconFile(1, {{0, 0, big_damaged}, {2, 2, small}}), limits).error, DecodeError::Corrupt);
+    limits.max_pixels = 64 * 64 + 4;
+    EXPECT_EQ(Decode(IconFile(1, {{0, 0, big_damaged}, {2, 2, small}}), limits).error, DecodeError::None);
 }
 
 TEST(PictureIco, DamagedDirectoriesAreRefused) {
