@@ -117,7 +117,7 @@ BmpError DecodeBmpFileInto(const std::uint8_t* data, std::size_t size, const Pix
 }
 
 BmpError MeasureBmpFile(const std::uint8_t* head, std::size_t head_size, std::size_t file_size,
-                        std::size_t& extent) {
+                        BmpExtent& extent) {
     if (head_size > file_size) return BmpError::Truncated;
     if (const BmpError e = CheckFileHeader(head, head_size); e != BmpError::None) return e;
     if (head_size < std::min(file_size, kBmpHeadBytes)) return BmpError::Truncated;
@@ -128,8 +128,10 @@ BmpError MeasureBmpFile(const std::uint8_t* head, std::size_t head_size, std::si
         return e;
     const bool rle = layout.compression == BI_RLE8 || layout.compression == BI_RLE4;
     // An RLE stream says where it ends only by its codes.
-    extent = rle ? file_size
-                 : std::min(file_size, layout.pixel_offset + layout.row_bytes * static_cast<std::size_t>(layout.rows));
+    extent.bytes = rle ? file_size
+                       : std::min(file_size, layout.pixel_offset + layout.row_bytes * static_cast<std::size_t>(layout.rows));
+    extent.width = layout.width;
+    extent.height = layout.rows;
     return BmpError::None;
 }
 

@@ -97,13 +97,19 @@ BmpError DecodeBmpFileInto(const std::uint8_t* data, std::size_t size, const Pix
 // and 256 entries.
 inline constexpr std::size_t kBmpHeadBytes = 14 + 124 + 12 + 256 * 4;
 
-// How many of a BMP file's first bytes the decoder needs, judged from its
-// start: `head` holds the first head_size of its file_size bytes, at least
-// kBmpHeadBytes unless the file is shorter. `extent` is the headers and
-// table, then the pixel rows, or for RLE the file's rest. A file that the
-// decoder would refuse by its headers is refused here with the same error.
+// What a BMP file's headers say, read from its start alone.
+struct BmpExtent {
+    std::size_t bytes = 0;  // the headers and table, then the pixel rows; for RLE the file's rest
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+// How many of a BMP file's first bytes the decoder needs, and the picture's
+// size: `head` holds the first head_size of its file_size bytes, at least
+// kBmpHeadBytes unless the file is shorter. A file that the decoder would
+// refuse by its headers is refused here with the same error.
 BmpError MeasureBmpFile(const std::uint8_t* head, std::size_t head_size, std::size_t file_size,
-                        std::size_t& extent);
+                        BmpExtent& extent);
 
 // How the pixels of a bare DIB are laid out.
 enum class DibLayout {

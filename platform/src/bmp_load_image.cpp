@@ -21,9 +21,10 @@ bool ReadBmpFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
     if (file.Open(path) != InputFile::Opened::Ok) return false;
     const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(file.Size(), kMaxFileBytes));
     if (file.Append(0, std::min(size, bmp::kBmpHeadBytes), bytes) != InputFile::Read::Ok) return false;
-    std::size_t extent = 0;
+    bmp::BmpExtent extent;
     if (bmp::MeasureBmpFile(bytes.data(), bytes.size(), size, extent) != bmp::BmpError::None) return false;
-    return extent <= bytes.size() || file.Append(bytes.size(), extent - bytes.size(), bytes) == InputFile::Read::Ok;
+    return extent.bytes <= bytes.size() ||
+           file.Append(bytes.size(), extent.bytes - bytes.size(), bytes) == InputFile::Read::Ok;
 }
 
 }  // namespace

@@ -74,8 +74,8 @@ ReadStatus ReadGif(const std::uint8_t* data, std::size_t size, const DecodeLimit
 
     const std::int64_t screen_w = gif->SWidth, screen_h = gif->SHeight;
     if (screen_w <= 0 || screen_h <= 0) return {DecodeError::Corrupt, "The GIF file declares an empty screen."};
-    if (CheckSize(screen_w, screen_h, limits) != DecodeError::None)
-        return {DecodeError::TooLarge, "The GIF picture is larger than allowed."};
+    if (const DecodeError e = CheckSize(screen_w, screen_h, limits); e != DecodeError::None)
+        return SizeRefusal(e, screen_w, screen_h, "The GIF picture is larger than allowed.");
 
     int transparent = kNoTransparency;
     for (;;) {
@@ -104,8 +104,9 @@ ReadStatus ReadGif(const std::uint8_t* data, std::size_t size, const DecodeLimit
     const GifImageDesc& frame = gif->Image;
     if (frame.Width <= 0 || frame.Height <= 0) return {DecodeError::Corrupt, "The GIF frame is empty."};
     // The frame is decoded in full even where it leaves the screen, so its
-    // own size is held to the limits too.
-    if (CheckSize(frame.Width, frame.Height, limits) != DecodeError::None)
+    // own size is held to the platform's limits too; the caller's are for
+    // the picture, which is the screen.
+    if (CheckSize(frame.Width, frame.Height, DecodeLimits{}) != DecodeError::None)
         return {DecodeError::TooLarge, "The GIF frame is larger than allowed."};
     const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
     if (map == nullptr || map->Colors == nullptr || map->ColorCount <= 0)

@@ -151,17 +151,24 @@ ReadStatus ReadIcoOrCur(const std::uint8_t* data, std::size_t size, const Decode
     std::int64_t failed_pixels = 0;
     for (const Candidate& c : candidates) {
         if (!tried.emplace(c.offset, c.bytes).second) continue;
-        // An image larger than the limits is refused from its header and
-        // costs nothing.
-        const std::int64_t cost = CheckSize(c.width, c.height, limits) == DecodeError::None ? c.area : 0;
-        if (failures == kMaxFailedEntries || (failures > 0 && failed_pixels + cost > limits.max_pixels)) break;
+        const DecodeError size = CheckSize(c.width, c.height, limits);
+        // The icon's picture at a size the caller cannot use.
+        if (size == DecodeError::OverCallerLimits)
+            return SizeRefusal(size, c.width, c.height, "The icon is larger than allowed.");
+        // An image over the platform's limits is refused from its header
+        // and costs nothing.
+        const bool costly = size == DecodeError::None;
+        if (costly && (failures == kMaxFailedEntries || (failures > 0 && failed_pixels + c.area > limits.max_pixels)))
+            break;
         const std::uint8_t* image = data + c.offset;
         ReadStatus status = IsPng(image, c.bytes) ? ReadPng(image, c.bytes, limits, AlphaUse::Keep, canvas)
                                                   : ReadDibEntry(image, c.bytes, limits, canvas);
         if (status.error == DecodeError::None) return status;
         if (first_failure.error == DecodeError::None) first_failure = status;
-        ++failures;
-        failed_pixels += cost;
+        if (costly) {
+            ++failures;
+            failed_pixels += c.area;
+        }
     }
     return first_failure;
 }

@@ -281,11 +281,11 @@ ReadStatus ReadJpeg(const std::uint8_t* data, std::size_t size, const DecodeLimi
 
     const std::int64_t w = cinfo.image_width, h = cinfo.image_height;
     if (w == 0 || h == 0) return {DecodeError::Corrupt, "The JPEG file declares an empty picture."};
-    if (CheckSize(w, h, limits) != DecodeError::None)
-        return {DecodeError::TooLarge, "The JPEG picture is larger than allowed."};
-
     const int orientation = FindOrientation(cinfo);
     const bool turned = orientation >= 5;
+    if (const DecodeError e = CheckSize(w, h, limits); e != DecodeError::None)
+        return SizeRefusal(e, turned ? h : w, turned ? w : h, "The JPEG picture is larger than allowed.");
+
     DecodeError made = canvas.Allocate(static_cast<std::int32_t>(turned ? h : w),
                                        static_cast<std::int32_t>(turned ? w : h));
     if (made != DecodeError::None) return {made, "There is not enough memory for the picture."};

@@ -18,7 +18,7 @@ namespace platform {
 
 namespace {
 
-constexpr std::array<std::string_view, 8> kDecodeErrorText = {
+constexpr std::array<std::string_view, 10> kDecodeErrorText = {
     "no error",
     "the file cannot be opened",
     "the file is not a picture in a known format",
@@ -27,8 +27,10 @@ constexpr std::array<std::string_view, 8> kDecodeErrorText = {
     "the picture is too large",
     "this kind of picture is not supported",
     "there is not enough memory for the picture",
+    "the picture is larger than asked for",
+    "the file holds an icon or cursor, which was not asked for",
 };
-static_assert(kDecodeErrorText.size() == static_cast<std::size_t>(DecodeError::OutOfMemory) + 1);
+static_assert(kDecodeErrorText.size() == static_cast<std::size_t>(DecodeError::NotWanted) + 1);
 
 // Larger files are refused unread. Every picture within the limits fits,
 // in any format read here: the largest, a 2^28-pixel 16-bit RGBA PNG
@@ -128,6 +130,13 @@ picture::ReadStatus ReadBitmap(const std::uint8_t* data, std::size_t size, const
     return ReadBmp(data, size, limits, canvas);
 }
 
+DecodeResult Failure(picture::ReadStatus status) {
+    DecodeResult result = Failure(status.error, std::move(status.detail));
+    result.width = static_cast<int>(status.width);
+    result.height = static_cast<int>(status.height);
+    return result;
+}
+
 DecodeResult Decode(const std::uint8_t* data, std::size_t size, const DecodeLimits& asked) {
     using namespace picture;
     const DecodeLimits limits = ClampLimits(asked);
@@ -137,19 +146,20 @@ DecodeResult Decode(const std::uint8_t* data, std::size_t size, const DecodeLimi
     if (kind == Kind::Metafile) {
         std::unique_ptr<Picture> metafile;
         ReadStatus status = ReadWmf(data, size, limits, metafile);
-        if (status.error != DecodeError::None) return Failure(status.error, std::move(status.detail));
+        if (status.error != DecodeError::None) return Failure(std::move(status));
         DecodeResult result;
         result.picture = std::move(metafile);
         result.detail = std::move(status.detail);
         return result;
     }
     if (kind == Kind::Unknown) return Failure(DecodeError::UnknownFormat, kUnknownFormat);
+    if (kind == Kind::Icon && !limits.icons) return Failure(DecodeError::NotWanted, "The file holds an icon or cursor.");
 
     Canvas canvas;
     const PictureType type = kind == Kind::Icon ? PictureType::Icon : PictureType::Bitmap;
     ReadStatus status = kind == Kind::Icon ? ReadIcoOrCur(data, size, limits, canvas)
                                            : ReadBitmap(data, size, limits, canvas);
-    if (status.error != DecodeError::None) return Failure(status.error, std::move(status.detail));
+    if (status.error != DecodeError::None) return Failure(std::move(status));
 
     const int width = canvas.Width(), height = canvas.Height();
     DecodeResult result;

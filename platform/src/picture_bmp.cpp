@@ -26,8 +26,8 @@ ReadStatus CopyBmpImage(const bmp::BmpImage& image, const DecodeLimits& limits, 
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4)
         return {DecodeError::Corrupt, "The bitmap is empty."};
-    if (CheckSize(image.width, image.height, limits) != DecodeError::None)
-        return {DecodeError::TooLarge, "The bitmap is larger than allowed."};
+    if (const DecodeError e = CheckSize(image.width, image.height, limits); e != DecodeError::None)
+        return SizeRefusal(e, image.width, image.height, "The bitmap is larger than allowed.");
     DecodeError made = canvas.Allocate(image.width, image.height);
     if (made != DecodeError::None) return {made, "There is not enough memory for the picture."};
     const std::size_t width = static_cast<std::size_t>(image.width);
@@ -45,6 +45,11 @@ ReadStatus CopyBmpImage(const bmp::BmpImage& image, const DecodeLimits& limits, 
 
 ReadStatus ReadBmp(const std::uint8_t* data, std::size_t size, const DecodeLimits& limits,
                    Canvas& canvas) {
+    // The size is checked from the headers, before the pixels are decoded.
+    bmp::BmpExtent extent;
+    if (bmp::BmpError e = bmp::MeasureBmpFile(data, size, size, extent); e != bmp::BmpError::None) return BmpFailure(e);
+    if (const DecodeError e = CheckSize(extent.width, extent.height, limits); e != DecodeError::None)
+        return SizeRefusal(e, extent.width, extent.height, "The bitmap is larger than allowed.");
     bmp::BmpImage image;
     if (bmp::BmpError e = bmp::DecodeBmpFile(data, size, image); e != bmp::BmpError::None) return BmpFailure(e);
     ReadStatus status = CopyBmpImage(image, limits, canvas);

@@ -8,13 +8,22 @@ DecodeLimits ClampLimits(const DecodeLimits& asked) {
     DecodeLimits limits;
     limits.max_side = std::clamp<std::int64_t>(asked.max_side, 1, kMaxPictureSide);
     limits.max_pixels = std::clamp<std::int64_t>(asked.max_pixels, 1, kMaxPicturePixels);
+    limits.icons = asked.icons;
     return limits;
 }
 
-DecodeError CheckSize(std::int64_t width, std::int64_t height, const DecodeLimits& limits) {
+namespace {
+
+bool Fits(std::int64_t width, std::int64_t height, std::int64_t max_side, std::int64_t max_pixels) {
     // Both sides are checked before the product, so it cannot overflow.
-    if (width > limits.max_side || height > limits.max_side) return DecodeError::TooLarge;
-    if (width * height > limits.max_pixels) return DecodeError::TooLarge;
+    return width <= max_side && height <= max_side && width * height <= max_pixels;
+}
+
+}  // namespace
+
+DecodeError CheckSize(std::int64_t width, std::int64_t height, const DecodeLimits& limits) {
+    if (!Fits(width, height, kMaxPictureSide, kMaxPicturePixels)) return DecodeError::TooLarge;
+    if (!Fits(width, height, limits.max_side, limits.max_pixels)) return DecodeError::OverCallerLimits;
     return DecodeError::None;
 }
 

@@ -15,8 +15,9 @@ namespace platform::picture {
 // The limits a reader obeys, already clamped to the platform's constants.
 DecodeLimits ClampLimits(const DecodeLimits& asked);
 
-// TooLarge when a width × height picture breaks the limits; None otherwise.
-// Zero or negative sizes are for the reader to refuse before asking.
+// TooLarge when a width × height picture breaks the platform's limits,
+// OverCallerLimits when it breaks only the tighter ones asked for, None
+// otherwise. Zero or negative sizes are for the reader to refuse before asking.
 DecodeError CheckSize(std::int64_t width, std::int64_t height, const DecodeLimits& limits);
 
 class Canvas {

@@ -17,7 +17,15 @@ namespace platform::picture {
 struct ReadStatus {
     DecodeError error = DecodeError::None;
     std::string detail;
+    // On a refusal for size, the size the header gives.
+    std::int64_t width = 0;
+    std::int64_t height = 0;
 };
+
+// The refusal of a width × height picture for the error CheckSize gave.
+inline ReadStatus SizeRefusal(DecodeError error, std::int64_t width, std::int64_t height, std::string detail) {
+    return {error, std::move(detail), width, height};
+}
 
 // How a reader should leave transparent pixels.
 enum class AlphaUse {

@@ -144,8 +144,8 @@ ReadStatus ReadPng(const std::uint8_t* data, std::size_t size, const DecodeLimit
 
     if (!ReadInfo(&s)) return failure();
     if (s.width == 0 || s.height == 0) return {DecodeError::Corrupt, "The PNG file declares an empty picture."};
-    if (CheckSize(s.width, s.height, limits) != DecodeError::None)
-        return {DecodeError::TooLarge, "The PNG picture is larger than allowed."};
+    if (const DecodeError e = CheckSize(s.width, s.height, limits); e != DecodeError::None)
+        return SizeRefusal(e, s.width, s.height, "The PNG picture is larger than allowed.");
     if (!SetUpTransforms(&s, canvas.PixelBytes())) return failure();
     const bool composite_rows = s.has_alpha && canvas.PixelBytes() == 3;
     const std::size_t bytes_out = composite_rows ? 4 : static_cast<std::size_t>(canvas.PixelBytes());

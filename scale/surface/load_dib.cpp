@@ -50,14 +50,22 @@ public:
                                            platform::LR_DEFAULTSIZE);
         if (handle_ != platform::kNullBitmap) return true;
 
-        platform::DecodeResult decoded = platform::LoadPicture(path);
+        // Icons and cursors are refused from their header, undecoded.
+        platform::DecodeLimits bitmaps;
+        bitmaps.icons = false;
+        platform::DecodeResult decoded = platform::LoadPicture(path, bitmaps);
+        constexpr const char* kNotBitmap = "the file holds an icon, cursor or metafile, not a bitmap picture";
+        if (decoded.error == platform::DecodeError::NotWanted) {
+            SetWhy(why, kNotBitmap);
+            return false;
+        }
         if (decoded.picture == nullptr) {
             SetWhy(why, DecodeReason(decoded.error, decoded.detail));
             return false;
         }
         if (decoded.picture->Type() != platform::PictureType::Bitmap) {
-            // Icons, cursors and metafiles are not loaded; the picture goes now.
-            SetWhy(why, "the file holds an icon, cursor or metafile, not a bitmap picture");
+            // Metafiles are not loaded; the picture goes now.
+            SetWhy(why, kNotBitmap);
             return false;
         }
         picture_ = std::move(decoded.picture);

@@ -56,4 +56,39 @@ TEST_F(HostileInput, AFifoIsRefusedAtOnceByEveryCommand) {
     }
 }
 
+// Pictures at the size limit from a few bytes: Sorvel's path refuses them
+// from their headers with its own message and the size.
+TEST_F(HostileInput, ZoomRefusesPicturesOverItsLimitWithTheirSize) {
+    struct Case {
+        const char* name;
+        Bytes file;
+        const char* size;
+    };
+    const Case cases[] = {
+        {"screen.gif", crafted::GifWithOnePixelFrame(16384, 16384), "16384 x 16384"},
+        {"scans.jpg", crafted::EmptyProgressiveJpeg(16384, 16384, 1, 100), "16384 x 16384"},
+        {"cmyk.jpg", crafted::EmptyProgressiveJpeg(16384, 16384, 4, 100), "16384 x 16384"},
+        {"wide.bmp", crafted::BlackBmp(16384, 2), "16384 x 2"},
+        {"icon.ico", crafted::IconOfOneImage(crafted::BlackPng(4096, 4096, true), 1000), "4096 x 4096"},
+    };
+    for (const Case& c : cases) {
+        const fs::path in = Write(c.name, c.file), out = dir_ / "out.bmp";
+        const Outcome r = Vscale({"zoom", in.string(), out.string()}, Setting{.alarmSeconds = kHangSeconds});
+        EXPECT_EQ(r.exit, 1) << c.name << ": " << r.err;
+        EXPECT_EQ(r.err, "图像太大无法处理，请另选图像！\nvscale zoom: " + in.string() + " is " + c.size +
+                             " pixels; at most 1024 a side\n");
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+// The scaler takes no icons: an icon of many entries is refused with the
+// scaler's words before any of its images is decoded.
+TEST_F(HostileInput, ConvertRefusesAnIconWithoutDecodingIt) {
+    const fs::path in = Write("many.ico", crafted::IconOfOneImage(crafted::BlackPng(4096, 4096, true), 1000));
+    const Outcome r = Vscale({"convert", in.string(), (dir_ / "out.bmp").string()},
+                             Setting{.alarmSeconds = kHangSeconds});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, "错误的图像文件: " + in.string() + ": the file holds an icon, cursor or metafile, not a bitmap picture\n");
+}
+
 }  // namespace

@@ -673,16 +673,18 @@ TEST(BmpMeasure, TheBytesNeededEndWithThePixelRows) {
     // 3 x 2 at 24 bits: rows of 9 bytes padded to 12, after 54 bytes of headers.
     Bytes file = BmpSpec{.width = 3, .height = 2, .pixels = Bytes(24, 7)}.File();
     file.resize(file.size() + 1000, 0xEE);  // what follows the pixels is never needed
-    std::size_t extent = 0;
+    bmp::BmpExtent extent;
     ASSERT_EQ(bmp::MeasureBmpFile(file.data(), file.size(), file.size(), extent), BmpError::None);
-    EXPECT_EQ(extent, 54u + 24u);
+    EXPECT_EQ(extent.bytes, 54u + 24u);
+    EXPECT_EQ(extent.width, 3);
+    EXPECT_EQ(extent.height, 2);
 
     // The start of a file is enough to tell; an RLE stream runs to the file's end.
     Bytes rle = BmpSpec{.bits = 8, .compression = BI_RLE8, .colors_used = 2, .table = kTwoColours,
                         .pixels = {1, 1, 0, 1}}.File();
     rle.resize(bmp::kBmpHeadBytes);
     ASSERT_EQ(bmp::MeasureBmpFile(rle.data(), rle.size(), 1u << 20, extent), BmpError::None);
-    EXPECT_EQ(extent, 1u << 20);
+    EXPECT_EQ(extent.bytes, 1u << 20);
 
     // Headers the decoder refuses are refused from the start alone.
     const Bytes text = {'h', 'e', 'l', 'l', 'o'};

@@ -260,7 +260,7 @@ TEST(PictureJpeg, ClaimedSizesAreCheckedBeforeDecoding) {
     }
     platform::DecodeLimits tight;
     tight.max_pixels = 24 * 16 - 1;
-    EXPECT_EQ(Decode(small, tight).error, DecodeError::TooLarge);
+    EXPECT_EQ(Decode(small, tight).error, DecodeError::OverCallerLimits);
     tight.max_pixels = 24 * 16;
     EXPECT_EQ(Decode(small, tight).error, DecodeError::None);
 }

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "crafted_files.h"
 #include "picture_test_support.h"
 
 namespace {
@@ -53,7 +54,48 @@ TEST(PictureObject, UnknownBytesAreNotAPicture) {
 }
 
 TEST(PictureObject, EveryErrorHasWords) {
-    for (int e = 0; e <= int(DecodeError::OutOfMemory); ++e) EXPECT_FALSE(DecodeErrorText(DecodeError(e)).empty());
+    for (int e = 0; e <= int(DecodeError::NotWanted); ++e) EXPECT_FALSE(DecodeErrorText(DecodeError(e)).empty());
+}
+
+// A caller's own limits are checked from the header in every format: a
+// picture within the platform's limits but over the caller's is refused
+// with its size, one over the platform's as before.
+TEST(PictureObject, TheCallersLimitsRefuseAPictureFromItsHeader) {
+    DecodeLimits limits;
+    limits.max_side = 1024;
+    limits.max_pixels = 1024 * 1024;
+    struct Case {
+        const char* what;
+        Bytes file;
+    };
+    const Case over[] = {
+        {"BMP", crafted::BlackBmp(1100, 3)},
+        {"PNG", crafted::BlackPng(1100, 3, false)},
+        {"GIF", crafted::GifWithOnePixelFrame(1100, 3)},
+        {"JPEG", crafted::EmptyProgressiveJpeg(1100, 3, 1, 1)},
+        {"ICO", crafted::IconOfOneImage(crafted::BlackPng(1100, 3, false), 1)},
+    };
+    for (const Case& c : over) {
+        const DecodeResult r = Decode(c.file, limits);
+        EXPECT_EQ(r.error, DecodeError::OverCallerLimits) << c.what << ": " << r.detail;
+        EXPECT_EQ(r.picture, nullptr);
+        EXPECT_EQ(r.width, 1100) << c.what;
+        EXPECT_EQ(r.height, 3) << c.what;
+        // The same file within the limits it asks for.
+        EXPECT_EQ(Decode(c.file).error, DecodeError::None) << c.what << ": " << Decode(c.file).detail;
+    }
+    EXPECT_EQ(Decode(crafted::BlackPng(70000, 1, false), limits).error, DecodeError::TooLarge);
+    EXPECT_EQ(Decode(crafted::GifWithOnePixelFrame(1024, 1024), limits).error, DecodeError::None);
+}
+
+TEST(PictureObject, IconsCanBeRefusedUndecoded) {
+    DecodeLimits bitmaps;
+    bitmaps.icons = false;
+    // The image inside is damaged: only a decode would find out.
+    const Bytes icon = crafted::IconOfOneImage(crafted::BlackPng(16, 16, true), 1);
+    EXPECT_EQ(Decode(icon).error, DecodeError::Corrupt);
+    EXPECT_EQ(Decode(icon, bitmaps).error, DecodeError::NotWanted);
+    EXPECT_EQ(Decode(SmallBmp(), bitmaps).error, DecodeError::None);
 }
 
 TEST(PictureObject, FilesAreReadByContentNotName) {

@@ -77,6 +77,27 @@ inline Bytes BlackPng(std::uint32_t width, std::uint32_t height, bool damaged_la
     return png;
 }
 
+// ---- BMP ----
+
+// A 1-bit BMP of black pixels.
+inline Bytes BlackBmp(std::uint32_t width, std::uint32_t height) {
+    const std::uint32_t stride = (width + 31) / 32 * 4;
+    const std::uint32_t pixels = stride * height;
+    Bytes bmp = {'B', 'M'};
+    PutU32Le(bmp, 14 + 40 + 8 + pixels);
+    PutU32Le(bmp, 0);
+    PutU32Le(bmp, 14 + 40 + 8);
+    PutU32Le(bmp, 40);
+    PutU32Le(bmp, width);
+    PutU32Le(bmp, height);
+    PutU16Le(bmp, 1);
+    PutU16Le(bmp, 1);
+    for (int i = 0; i < 6; ++i) PutU32Le(bmp, 0);
+    bmp.insert(bmp.end(), {0, 0, 0, 0, 255, 255, 255, 0});
+    bmp.resize(bmp.size() + pixels, 0);
+    return bmp;
+}
+
 // ---- ICO ----
 
 // An icon directory of `entries` entries that all point at the one image.

@@ -13,6 +13,8 @@ QString DecodeReason(platform::DecodeError error) {
         case DecodeError::TooLarge: return QStringLiteral("图片尺寸太大。");
         case DecodeError::Unsupported: return QStringLiteral("不支持这种图片。");
         case DecodeError::OutOfMemory: return QStringLiteral("内存不足，无法读取图片。");
+        case DecodeError::OverCallerLimits: return QStringLiteral("图片尺寸太大。");
+        case DecodeError::NotWanted: return QStringLiteral("不支持这种图片。");
     }
     return QStringLiteral("无法读取图片。");
 }

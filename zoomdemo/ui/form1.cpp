@@ -156,7 +156,17 @@ void Form1::OpenPicture(const QString& chosen) {
     openFolder_ = QFileInfo(chosen).absolutePath();
     const QString path = QDir::toNativeSeparators(chosen);
 
-    DecodeResult decoded = LoadPicture(chosen.toStdString());
+    auto refuse_too_large = [this] {
+        dialogs_.MsgBox(this, QStringLiteral("图像太大无法处理，请另选图像！"),
+                        QStringLiteral("警告"), MsgIcon::Exclamation);
+        PIC->EmptyPicture();
+    };
+    // A picture over the limit is refused from its header, undecoded.
+    DecodeResult decoded = LoadPicture(chosen.toStdString(), zoomdemo::SourceLimits());
+    if (decoded.error == DecodeError::OverCallerLimits) {
+        refuse_too_large();
+        return;
+    }
     if (!decoded.picture) {
         // An unreadable file changes nothing: the shown image is not passed
         // off as the chosen picture. The reason is told in the window's
@@ -168,9 +178,7 @@ void Form1::OpenPicture(const QString& chosen) {
     }
     // Measured before drawing, so an oversized picture never gets an image.
     if (zoomdemo::IsTooLarge(decoded.picture->Width(), decoded.picture->Height())) {
-        dialogs_.MsgBox(this, QStringLiteral("图像太大无法处理，请另选图像！"),
-                        QStringLiteral("警告"), MsgIcon::Exclamation);
-        PIC->EmptyPicture();
+        refuse_too_large();
         return;
     }
     if (!PIC->SetPicture(std::move(decoded.picture))) {

@@ -32,6 +32,8 @@ enum class DecodeError {
     TooLarge,        // over 65,535 pixels a side or 2^28 pixels in all
     Unsupported,     // a recognised variant that is not read
     OutOfMemory,
+    OverCallerLimits,  // within the limits above, but over the tighter ones asked for
+    NotWanted,         // an icon or cursor, for a caller that asked for none
 };
 std::string_view DecodeErrorText(DecodeError e);
 
@@ -71,17 +73,25 @@ struct DecodeResult {
     std::unique_ptr<Picture> picture;  // null exactly when error != None
     DecodeError error = DecodeError::None;
     std::string detail;                // plain words for a person, may be empty
+    // For OverCallerLimits, the picture's size as its header gives it.
+    int width = 0;
+    int height = 0;
 };
 
 // Limits on decoded pictures.
 inline constexpr std::int64_t kMaxPictureSide = 65535;
 inline constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 28;
 
-// A caller may ask for tighter limits (a fuzzer does, to stay fast); looser
-// ones than the constants above are clamped to them.
+// What a caller can use. Tighter limits than the constants above (a window
+// that shows at most 1024 x 1024, a fuzzer that must stay fast) are checked
+// from the picture's header, before its pixels are decoded, and refused as
+// OverCallerLimits; looser ones are clamped to the constants.
 struct DecodeLimits {
     std::int64_t max_side = kMaxPictureSide;
     std::int64_t max_pixels = kMaxPicturePixels;
+    // False: icons and cursors are refused from their file header, as
+    // NotWanted, without decoding any image in them.
+    bool icons = true;
 };
 
 // Reads a picture file (UTF-8 path) by its content, not its name.

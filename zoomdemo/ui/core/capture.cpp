@@ -122,8 +122,21 @@ CaptureResult ReadBitmapBits(HBITMAP hBitmap) {
     return result;
 }
 
+DecodeLimits SourceLimits() {
+    DecodeLimits limits;
+    limits.max_side = kMaxSourceSide;
+    limits.max_pixels = std::int64_t{kMaxSourceSide} * kMaxSourceSide;
+    return limits;
+}
+
 CaptureResult CaptureFile(const std::string& path) {
-    DecodeResult decoded = LoadPicture(path);
+    DecodeResult decoded = LoadPicture(path, SourceLimits());
+    if (decoded.error == DecodeError::OverCallerLimits) {
+        CaptureResult result = Failure(CaptureError::TooLarge);
+        result.width = decoded.width;
+        result.height = decoded.height;
+        return result;
+    }
     if (!decoded.picture) {
         std::string detail(DecodeErrorText(decoded.error));
         if (!decoded.detail.empty()) detail += ": " + decoded.detail;

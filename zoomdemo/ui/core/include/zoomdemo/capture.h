@@ -71,6 +71,10 @@ struct CaptureResult {
 // that GetDIBits writes.
 CaptureResult ReadBitmapBits(platform::HBITMAP hBitmap);
 
+// What the demo asks of the picture decoder: a picture of at most
+// kMaxSourceSide a side, refused from its header when it is larger.
+platform::DecodeLimits SourceLimits();
+
 // The demo's path from a file to the source grid: decode, measure, refuse a
 // side above kMaxSourceSide, draw on black, read back.
 CaptureResult CaptureFile(const std::string& path);
