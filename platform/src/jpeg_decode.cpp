@@ -5,6 +5,7 @@
 // in the caller, which no longjmp crosses.
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 #include <jpeglib.h>
 
 #include "jpeg_exif.h"
+#include "jpeg_walk.h"
 #include "picture_formats.h"
 
 namespace platform::picture {
@@ -24,7 +26,14 @@ namespace {
 // use at most a few dozen.
 constexpr int kMaxScans = 100;
 
-enum class Stop { None, LibraryError, TooManyScans };
+// Nor may the scans together cover more blocks than this: 16 passes over
+// every block of a greyscale picture at the size limit, where real
+// progressive files make 5 to 10 (a pass costs about 30 ms there). Each
+// scan costs a pass however few bytes it takes, so this, not the file's
+// length, bounds the time.
+constexpr std::uint64_t kMaxScanBlocks = std::uint64_t{1} << 26;
+
+enum class Stop { None, LibraryError, TooManyScans, TooMuchWork };
 
 struct Session {
     jpeg_decompress_struct cinfo;
@@ -34,6 +43,8 @@ struct Session {
     bool created;
     Stop stop;
     bool premature_end;      // libjpeg met the end of the data (and made up an EOI)
+    int counted_scan;        // the last scan whose blocks are in scan_blocks
+    std::uint64_t scan_blocks;
     char message[JMSG_LENGTH_MAX];
 };
 
@@ -58,11 +69,24 @@ void OnMessage(j_common_ptr cinfo, int level) {
     if (cinfo->err->msg_code == JWRN_JPEG_EOF) SessionOf(cinfo)->premature_end = true;
 }
 
+// The scans are counted from their headers before decoding starts; this
+// holds the decoder to the same limits scan by scan, as libjpeg sees them.
 void OnProgress(j_common_ptr cinfo) {
     Session* s = SessionOf(cinfo);
-    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
+    const j_decompress_ptr d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->input_scan_number > kMaxScans) {
         s->stop = Stop::TooManyScans;
         std::longjmp(s->jump, 1);
+    }
+    if (d->input_scan_number != s->counted_scan && d->comps_in_scan > 0) {
+        s->counted_scan = d->input_scan_number;
+        s->scan_blocks += d->comps_in_scan == 1
+                              ? std::uint64_t{d->cur_comp_info[0]->width_in_blocks} * d->cur_comp_info[0]->height_in_blocks
+                              : std::uint64_t{d->MCUs_per_row} * d->MCU_rows_in_scan * static_cast<unsigned>(d->blocks_in_MCU);
+        if (s->scan_blocks > kMaxScanBlocks) {
+            s->stop = Stop::TooMuchWork;
+            std::longjmp(s->jump, 1);
+        }
     }
 }
 
@@ -245,9 +269,11 @@ ReadStatus ReadJpeg(const std::uint8_t* data, std::size_t size, const DecodeLimi
     s.progress.progress_monitor = OnProgress;
     SessionGuard guard{&s};
 
-    auto failure = [&s]() -> ReadStatus {
-        if (s.stop == Stop::TooManyScans)
-            return {DecodeError::Unsupported, "The JPEG file has more than 100 scans."};
+    constexpr const char* kTooManyScans = "The JPEG file has more than 100 scans.";
+    constexpr const char* kTooMuchWork = "The JPEG file's scans ask for more decoding work than allowed.";
+    auto failure = [&s, kTooManyScans, kTooMuchWork]() -> ReadStatus {
+        if (s.stop == Stop::TooManyScans) return {DecodeError::Unsupported, kTooManyScans};
+        if (s.stop == Stop::TooMuchWork) return {DecodeError::Unsupported, kTooMuchWork};
         if (s.err.msg_code == JERR_OUT_OF_MEMORY || s.err.msg_code == JERR_NO_BACKING_STORE)
             return {DecodeError::OutOfMemory, "The JPEG file needs more working memory than allowed."};
         switch (s.err.msg_code) {
@@ -267,10 +293,15 @@ ReadStatus ReadJpeg(const std::uint8_t* data, std::size_t size, const DecodeLimi
         return {DecodeError::Corrupt, std::string("The JPEG data is damaged: ") + s.message + "."};
     };
 
-    // Coefficient buffers of a progressive file are the big allocation
-    // libjpeg makes: 2 bytes a sample, up to 4 components at full size.
-    const std::size_t memory_cap = static_cast<std::size_t>(limits.max_pixels) * 8 + (std::size_t{64} << 20);
-    if (!ReadHeader(&s, data, size, memory_cap, canvas.PixelBytes())) return failure();
+    // Coefficient buffers of a file of several scans are the big allocation
+    // libjpeg makes: 2 bytes a sample, up to 4 components at full size. They
+    // may take as much as the pixels of a picture at the limit, not more,
+    // which leaves out only full-resolution colour at the largest sizes.
+    const std::size_t memory_cap = static_cast<std::size_t>(limits.max_pixels) * 4 + (std::size_t{64} << 20);
+    // A cut inside a table or scan header after the first scan is left
+    // out, so the decoder ends cleanly after the last whole scan.
+    const JpegWalk walk = WalkJpeg(data, size);
+    if (!ReadHeader(&s, data, walk.usable_bytes, memory_cap, canvas.PixelBytes())) return failure();
 
     const jpeg_decompress_struct& cinfo = s.cinfo;
     const int components = cinfo.num_components;
@@ -285,6 +316,8 @@ ReadStatus ReadJpeg(const std::uint8_t* data, std::size_t size, const DecodeLimi
     const bool turned = orientation >= 5;
     if (const DecodeError e = CheckSize(w, h, limits); e != DecodeError::None)
         return SizeRefusal(e, turned ? h : w, turned ? w : h, "The JPEG picture is larger than allowed.");
+    if (walk.scans > kMaxScans) return {DecodeError::Unsupported, kTooManyScans};
+    if (walk.scan_blocks > kMaxScanBlocks) return {DecodeError::Unsupported, kTooMuchWork};
 
     DecodeError made = canvas.Allocate(static_cast<std::int32_t>(turned ? h : w),
                                        static_cast<std::int32_t>(turned ? w : h));

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "crafted_files.h"
 #include "picture_test_support.h"
 
 namespace {
@@ -206,6 +207,45 @@ TEST(PictureJpeg, MoreThanAHundredScansAreRefused) {
         auto result = Decode(EncodeJpeg(16, 16, 1, grey, o));
         EXPECT_EQ(result.error, n <= 100 ? DecodeError::None : DecodeError::Unsupported) << n << " scans";
     }
+}
+
+// A progressive file cut anywhere after its first scan's data has begun,
+// a table or scan header between scans included, shows the scans it holds,
+// the rest grey, and says so.
+TEST(PictureJpeg, ProgressiveCutBetweenScansShowsTheWholeScans) {
+    JpegOptions o;
+    o.progressive = true;
+    const Bytes whole = GridJpeg(o);
+    std::size_t first_data = 0;  // just past the first scan header
+    for (std::size_t i = 2; i + 3 < whole.size(); ++i) {
+        if (whole[i] == 0xFF && whole[i + 1] == 0xDA) {
+            first_data = i + 2 + (std::size_t{whole[i + 2]} << 8 | whole[i + 3]);
+            break;
+        }
+    }
+    ASSERT_GT(first_data, 0u);
+    for (std::size_t keep = first_data + 1; keep < whole.size() - 2; ++keep) {
+        const auto result = Decode(Bytes(whole.begin(), whole.begin() + long(keep)));
+        ASSERT_EQ(result.error, DecodeError::None) << keep << " bytes: " << result.detail;
+        EXPECT_EQ(result.detail, "The JPEG file ends early; the missing part is grey.") << keep << " bytes";
+    }
+    EXPECT_EQ(Decode(Bytes(whole.begin(), whole.begin() + long(first_data) - 1)).error, DecodeError::Truncated);
+}
+
+// Every scan is a pass over the blocks of its components, however few
+// bytes it takes: scans over too many blocks in all are refused before any
+// memory is taken, as are coefficients larger than a picture at the limit.
+TEST(PictureJpeg, ScansAndCoefficientsAreBoundedBeforeDecoding) {
+    auto scans = Decode(crafted::EmptyProgressiveJpeg(16384, 16384, 1, 100));
+    EXPECT_EQ(scans.error, DecodeError::Unsupported);
+    EXPECT_EQ(scans.detail, "The JPEG file's scans ask for more decoding work than allowed.");
+    // 65 passes over 1024 x 1024 blocks are more than 2^26.
+    EXPECT_EQ(Decode(crafted::EmptyProgressiveJpeg(8192, 8192, 1, 65)).error, DecodeError::Unsupported);
+    EXPECT_EQ(Decode(crafted::EmptyProgressiveJpeg(64, 64, 1, 100)).error, DecodeError::None);
+
+    // Four full-size components at 2^28 pixels need 2 GiB of coefficients.
+    auto cmyk = Decode(crafted::EmptyProgressiveJpeg(16384, 16384, 4, 4));
+    EXPECT_EQ(cmyk.error, DecodeError::OutOfMemory) << cmyk.detail;
 }
 
 // The frame header's height and width (big-endian, after the marker, its
