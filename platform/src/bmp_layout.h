@@ -66,7 +66,8 @@ BmpError ParseLayout(const std::uint8_t* data, std::size_t readable, std::size_t
 void UnpackRows(const std::uint8_t* data, const BmpLayout& layout, const PixelRows& out);
 // RLE streams: pixels that the stream skips keep colour-table entry 0;
 // pixels past the right edge are dropped. BadRle when a delta would move
-// outside the picture; a stream cut short is read as far as it goes.
+// outside the picture; Truncated when the data ends before the
+// end-of-picture code and before the top row is filled.
 BmpError ExpandRle(const std::uint8_t* data, const BmpLayout& layout, const PixelRows& out);
 
 }  // namespace platform::bmp

@@ -12,6 +12,8 @@
 // right edge are dropped, never wrapped into the next row (common writers
 // encode odd-width rows with their padding pixels). Pixels the stream skips keep colour-table
 // entry 0, which is what a zeroed bitmap of the file's own depth shows.
+// A stream may leave out the end-of-picture code once it has filled the
+// top row; data that ends before either is a file cut short.
 #include <algorithm>
 #include <cstring>
 
@@ -41,6 +43,7 @@ BmpError ExpandRle(const std::uint8_t* data, const BmpLayout& layout, const Pixe
 
     const std::uint8_t* p = data + layout.pixel_offset;
     const std::uint8_t* const end = p + layout.pixel_bytes;
+    bool ended = false;  // by the end-of-picture code
     while (end - p >= 2 && y < rows) {
         const unsigned count = p[0];
         const unsigned value = p[1];
@@ -54,9 +57,10 @@ BmpError ExpandRle(const std::uint8_t* data, const BmpLayout& layout, const Pixe
             x = 0;
             ++y;
         } else if (value == 1) {  // end of picture
+            ended = true;
             break;
         } else if (value == 2) {  // delta
-            if (end - p < 2) break;
+            if (end - p < 2) return BmpError::Truncated;
             const std::int64_t nx = x + p[0];
             const std::int64_t ny = y + p[1];
             p += 2;
@@ -66,17 +70,19 @@ BmpError ExpandRle(const std::uint8_t* data, const BmpLayout& layout, const Pixe
         } else {  // literal indices
             const unsigned n = value;
             const std::size_t bytes = four_bit ? (n + 1) / 2 : n;
-            // A literal cut short by the end of the data gives what it holds.
-            const std::size_t held = std::min<std::size_t>(bytes, static_cast<std::size_t>(end - p));
-            const std::int64_t given = std::min<std::int64_t>(n, four_bit ? held * 2 : held);
-            const std::int64_t inside = std::min<std::int64_t>(given, width - x);
+            if (static_cast<std::size_t>(end - p) < bytes) return BmpError::Truncated;
+            const std::int64_t inside = std::min<std::int64_t>(n, width - x);
             for (std::int64_t i = 0; i < inside; ++i)
                 put(x + i, !four_bit ? p[i] : (i % 2 == 0 ? p[i / 2] >> 4 : p[i / 2] & 15));
             x += inside;
             p += std::min<std::size_t>(bytes + (bytes & 1), static_cast<std::size_t>(end - p));
         }
     }
-    // Without an end-of-picture code the stream is read as far as the data goes.
+    // Without an end-of-picture code the stream must still reach the end of
+    // the top row; data that stops before is a file cut short, refused as
+    // every other truncated picture file is.
+    const bool top_row_done = y >= rows || (y == rows - 1 && x == width);
+    if (!ended && !top_row_done) return BmpError::Truncated;
     return BmpError::None;
 }
 

@@ -425,14 +425,31 @@ TEST(BmpDecode, RleDeltasThatLeaveThePictureAreRefused) {
     EXPECT_EQ(Decode(top_down.File(), image), BmpError::BadRle);
 }
 
-TEST(BmpDecode, RleStreamCutShortIsReadAsFarAsItGoes) {
-    // No end-of-picture code; the last literal has one of its three bytes.
+// A stream may leave out its end-of-picture code once the top row is done;
+// data that stops before that is a file cut short, refused as a truncated
+// PNG or GIF is.
+TEST(BmpDecode, RleStreamCutShortIsRefused) {
+    struct Case {
+        const char* what;
+        Bytes stream;
+        BmpError error;
+    };
+    const Case cases[] = {
+        {"a literal missing one of its three bytes", {4, 1, 0, 0, 1, 2, 0, 3, 4}, BmpError::Truncated},
+        {"a delta missing its two bytes", {4, 1, 0, 2}, BmpError::Truncated},
+        {"ending inside the middle row", {4, 1, 0, 0, 3, 2}, BmpError::Truncated},
+        {"ending after the middle row", {4, 1, 0, 0, 4, 2, 0, 0}, BmpError::Truncated},
+        {"the top row filled, no end codes", {4, 1, 0, 0, 4, 2, 0, 0, 4, 3}, BmpError::None},
+        {"the top row ended, no end-of-picture", {4, 1, 0, 0, 4, 2, 0, 0, 1, 3, 0, 0}, BmpError::None},
+        {"stopping early by the end-of-picture code", {4, 1, 0, 1}, BmpError::None},
+    };
+    for (const Case& c : cases) {
+        BmpImage image;
+        EXPECT_EQ(Decode(Rle(BI_RLE8, c.stream).File(), image), c.error) << c.what;
+    }
     BmpImage image;
-    ASSERT_EQ(Decode(Rle(BI_RLE8, {4, 1, 0, 0, 1, 2, 0, 3, 4}).File(), image), BmpError::None);
-    EXPECT_EQ(Greys(image), (Grid{{9, 9, 9, 9}, {2, 4, 9, 9}, {1, 1, 1, 1}}));
-    // A delta missing its two bytes ends the stream there.
-    ASSERT_EQ(Decode(Rle(BI_RLE8, {4, 1, 0, 2}).File(), image), BmpError::None);
-    EXPECT_EQ(Greys(image), (Grid{{9, 9, 9, 9}, {9, 9, 9, 9}, {1, 1, 1, 1}}));
+    ASSERT_EQ(Decode(Rle(BI_RLE8, {4, 1, 0, 0, 4, 2, 0, 0, 1, 3, 0, 0}).File(), image), BmpError::None);
+    EXPECT_EQ(Greys(image), (Grid{{3, 9, 9, 9}, {2, 2, 2, 2}, {1, 1, 1, 1}}));
 }
 
 TEST(BmpDecode, RlePictureLargerThanItsStreamCanDescribeIsRefused) {

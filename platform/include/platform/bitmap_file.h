@@ -24,8 +24,9 @@ inline constexpr UINT LR_CREATEDIBSECTION = 0x2000;
 //
 // The section is 24-bit and bottom-up. Palette pictures show their table's
 // colours (black for an index past the table; colour 0 where an RLE stream
-// skips pixels); 16- and 32-bit channels widen to 8 bits as
-// round(v * 255 / max); alpha is not shown.
+// skips pixels by its codes, while a stream cut short is refused); 16- and
+// 32-bit channels widen to 8 bits as round(v * 255 / max); alpha is not
+// shown.
 HBITMAP LoadImageA(void* hInst, const std::string& name, UINT type, int cx,
                    int cy, UINT fuLoad);
 
