@@ -81,6 +81,42 @@ TEST_F(HostileInput, ZoomRefusesPicturesOverItsLimitWithTheirSize) {
     }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A 41-byte GIF makes a picture at the size limit: a 1 GiB canvas, then a
+// 768 MiB surface. Under an address-space limit that leaves too little
+// room, every command says so and exits 1; with enough it succeeds. It is
+// never killed, not even when the room left is too small for a thread.
+TEST_F(HostileInput, UnderAnAddressSpaceLimitBigPicturesFailWithAMessage) {
+    if (kSanitized) GTEST_SKIP() << "the sanitizers need the address space themselves";
+    const fs::path in = Write("screen.gif", crafted::GifWithOnePixelFrame(16384, 16384));
+    const fs::path out = dir_ / "out.bmp";
+    struct Run {
+        std::uint64_t mib;
+        std::vector<std::string> args;
+    };
+    const Run runs[] = {
+        {400, {"convert", in.string(), out.string()}},
+        {1300, {"convert", in.string(), out.string()}},
+        {400, {"scale", in.string(), out.string(), "--zoom", "50"}},
+        // Room for the canvas and the surface, none to spare for threads.
+        {1900, {"scale", in.string(), out.string(), "--zoom", "50"}},
+    };
+    for (const Run& run : runs) {
+        const Outcome r = Vscale(run.args, Setting{.alarmSeconds = kHangSeconds, .addressSpaceLimit = run.mib << 20});
+        EXPECT_EQ(r.signal, 0) << run.args[0] << " at " << run.mib << " MiB: " << r.err;
+        EXPECT_TRUE(r.exit == 0 || r.exit == 1) << run.args[0] << " at " << run.mib << " MiB: " << r.exit;
+        if (r.exit == 1) EXPECT_EQ(r.err.rfind("错误的图像文件: ", 0), 0u) << r.err;
+        fs::remove(out);
+    }
+}
+
 // The scaler takes no icons: an icon of many entries is refused with the
 // scaler's words before any of its images is decoded.
 TEST_F(HostileInput, ConvertRefusesAnIconWithoutDecodingIt) {

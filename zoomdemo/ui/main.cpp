@@ -8,10 +8,14 @@
 #include <QScreen>
 #include <QTimer>
 #include <QTranslator>
+#include <tbb/global_control.h>
+
+#include <optional>
 
 #include "form1.h"
 #include "forms/file_argument.h"
 #include "form1_dialogs.h"
+#include "platform/address_space.h"
 
 namespace {
 
@@ -39,6 +43,8 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Zooms a picture of at most 1024 x 1024 pixels with one fast bilinear routine.");
     if (const auto answered = forms::AnswerHelpOrVersion(argc, argv, name, version, description))
         return *answered;
+    std::optional<tbb::global_control> one_thread;
+    if (platform::AddressSpaceIsLimited()) one_thread.emplace(tbb::global_control::max_allowed_parallelism, 1);
     QApplication app(argc, argv);
     QApplication::setApplicationName(name);
     QApplication::setApplicationVersion(version);
