@@ -48,9 +48,19 @@ void OnRead(png_structp png, png_bytep out, png_size_t length) {
     s->pos += length;
 }
 
+// Ancillary chunks that nothing here uses. Each compressed one (text, an
+// ICC profile) costs libpng a decompression of up to 8 MB, so a 15 MB file
+// of 2000 text chunks kept it busy for 19 s before its first pixel; they
+// are skipped unread. The pixels do not depend on any of them.
+void SkipUnusedChunks(png_structp png) {
+    static constexpr png_byte kUnused[] = "iCCP\0iTXt\0tEXt\0zTXt\0sPLT\0eXIf\0tIME\0";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kUnused, static_cast<int>(sizeof kUnused / 5));
+}
+
 // The chunks up to the first IDAT, with the header's size.
 bool ReadInfo(PngSession* s) {
     if (setjmp(png_jmpbuf(s->png))) return false;
+    SkipUnusedChunks(s->png);
     png_set_read_fn(s->png, s, OnRead);
     png_read_info(s->png, s->info);
     s->width = png_get_image_width(s->png, s->info);
