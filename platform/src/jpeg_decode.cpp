@@ -35,6 +35,9 @@ constexpr std::uint64_t kMaxScanBlocks = std::uint64_t{1} << 26;
 
 enum class Stop { None, LibraryError, TooManyScans, TooMuchWork };
 
+constexpr const char* kTooManyScans = "The JPEG file has more than 100 scans.";
+constexpr const char* kTooMuchWork = "The JPEG file's scans ask for more decoding work than allowed.";
+
 struct Session {
     jpeg_decompress_struct cinfo;
     jpeg_error_mgr err;
@@ -269,9 +272,7 @@ ReadStatus ReadJpeg(const std::uint8_t* data, std::size_t size, const DecodeLimi
     s.progress.progress_monitor = OnProgress;
     SessionGuard guard{&s};
 
-    constexpr const char* kTooManyScans = "The JPEG file has more than 100 scans.";
-    constexpr const char* kTooMuchWork = "The JPEG file's scans ask for more decoding work than allowed.";
-    auto failure = [&s, kTooManyScans, kTooMuchWork]() -> ReadStatus {
+    auto failure = [&s]() -> ReadStatus {
         if (s.stop == Stop::TooManyScans) return {DecodeError::Unsupported, kTooManyScans};
         if (s.stop == Stop::TooMuchWork) return {DecodeError::Unsupported, kTooMuchWork};
         if (s.err.msg_code == JERR_OUT_OF_MEMORY || s.err.msg_code == JERR_NO_BACKING_STORE)
