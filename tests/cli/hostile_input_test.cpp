@@ -112,7 +112,9 @@ TEST_F(HostileInput, UnderAnAddressSpaceLimitBigPicturesFailWithAMessage) {
         const Outcome r = Vscale(run.args, Setting{.alarmSeconds = kHangSeconds, .addressSpaceLimit = run.mib << 20});
         EXPECT_EQ(r.signal, 0) << run.args[0] << " at " << run.mib << " MiB: " << r.err;
         EXPECT_TRUE(r.exit == 0 || r.exit == 1) << run.args[0] << " at " << run.mib << " MiB: " << r.exit;
-        if (r.exit == 1) EXPECT_EQ(r.err.rfind("错误的图像文件: ", 0), 0u) << r.err;
+        if (r.exit == 1) {
+            EXPECT_EQ(r.err.rfind("错误的图像文件: ", 0), 0u) << r.err;
+        }
         fs::remove(out);
     }
 }
