@@ -2,7 +2,7 @@
 // file: the input is written to a file in memory and opened by path, read
 // by the system bitmap loader (the scaler's first reader, which reads the
 // headers and then only what they need), by the picture decoder as the
-// scaler asks it (no icons, the platform's limits) and by Sorvel's capture
+// scaler asks it (bitmaps only, the platform's limits) and by Sorvel's capture
 // (its own limits, drawn on black, read back). Each input is held to a
 // time budget.
 
@@ -41,7 +41,7 @@ fuzz::TimeBudget* g_budget = nullptr;
 
 platform::DecodeLimits ScalersRequest() {
     platform::DecodeLimits limits;
-    limits.icons = false;
+    limits.bitmaps_only = true;
     return limits;
 }
 

@@ -28,7 +28,7 @@ constexpr std::array<std::string_view, 10> kDecodeErrorText = {
     "this kind of picture is not supported",
     "there is not enough memory for the picture",
     "the picture is larger than asked for",
-    "the file holds an icon or cursor, which was not asked for",
+    "the file holds an icon, cursor or metafile, which was not asked for",
 };
 static_assert(kDecodeErrorText.size() == static_cast<std::size_t>(DecodeError::NotWanted) + 1);
 
@@ -143,6 +143,8 @@ DecodeResult Decode(const std::uint8_t* data, std::size_t size, const DecodeLimi
     if (size == 0) return Failure(DecodeError::UnknownFormat, kEmptyFile);
 
     const Kind kind = KindOf(data, size);
+    if (limits.bitmaps_only && (kind == Kind::Metafile || kind == Kind::Icon))
+        return Failure(DecodeError::NotWanted, "The file holds an icon, cursor or metafile.");
     if (kind == Kind::Metafile) {
         std::unique_ptr<Picture> metafile;
         ReadStatus status = ReadWmf(data, size, limits, metafile);
@@ -153,7 +155,6 @@ DecodeResult Decode(const std::uint8_t* data, std::size_t size, const DecodeLimi
         return result;
     }
     if (kind == Kind::Unknown) return Failure(DecodeError::UnknownFormat, kUnknownFormat);
-    if (kind == Kind::Icon && !limits.icons) return Failure(DecodeError::NotWanted, "The file holds an icon or cursor.");
 
     Canvas canvas;
     const PictureType type = kind == Kind::Icon ? PictureType::Icon : PictureType::Bitmap;

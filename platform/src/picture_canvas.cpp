@@ -8,7 +8,7 @@ DecodeLimits ClampLimits(const DecodeLimits& asked) {
     DecodeLimits limits;
     limits.max_side = std::clamp<std::int64_t>(asked.max_side, 1, kMaxPictureSide);
     limits.max_pixels = std::clamp<std::int64_t>(asked.max_pixels, 1, kMaxPicturePixels);
-    limits.icons = asked.icons;
+    limits.bitmaps_only = asked.bitmaps_only;
     return limits;
 }
 

@@ -62,8 +62,8 @@ ReadStatus ReadWmf(const std::uint8_t* data, std::size_t size, const DecodeLimit
     wmf::Layout layout;
     const wmf::ScanResult scanned = wmf::Scan(data, size, layout);
     if (scanned.error != wmf::ScanError::None) return FromScan(scanned.error, scanned.why);
-    if (CheckSize(layout.width, layout.height, limits) != DecodeError::None)
-        return {DecodeError::TooLarge, "The metafile's drawing is larger than a picture may be."};
+    if (const DecodeError e = CheckSize(layout.width, layout.height, limits); e != DecodeError::None)
+        return SizeRefusal(e, layout.width, layout.height, "The metafile's drawing is larger than a picture may be.");
 
     Canvas canvas;
     ReadStatus played = wmf::PlayInHelper(data, size, static_cast<std::int32_t>(layout.width),

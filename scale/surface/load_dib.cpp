@@ -50,9 +50,10 @@ public:
                                            platform::LR_DEFAULTSIZE);
         if (handle_ != platform::kNullBitmap) return true;
 
-        // Icons and cursors are refused from their header, undecoded.
+        // Icons, cursors and metafiles are refused from their header,
+        // undecoded.
         platform::DecodeLimits bitmaps;
-        bitmaps.icons = false;
+        bitmaps.bitmaps_only = true;
         platform::DecodeResult decoded = platform::LoadPicture(path, bitmaps);
         constexpr const char* kNotBitmap = "the file holds an icon, cursor or metafile, not a bitmap picture";
         if (decoded.error == platform::DecodeError::NotWanted) {
@@ -64,7 +65,7 @@ public:
             return false;
         }
         if (decoded.picture->Type() != platform::PictureType::Bitmap) {
-            // Metafiles are not loaded; the picture goes now.
+            // Nothing but a bitmap is loaded; the picture goes now.
             SetWhy(why, kNotBitmap);
             return false;
         }

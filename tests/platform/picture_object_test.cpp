@@ -88,13 +88,17 @@ TEST(PictureObject, TheCallersLimitsRefuseAPictureFromItsHeader) {
     EXPECT_EQ(Decode(crafted::GifWithOnePixelFrame(1024, 1024), limits).error, DecodeError::None);
 }
 
-TEST(PictureObject, IconsCanBeRefusedUndecoded) {
+TEST(PictureObject, IconsAndMetafilesCanBeRefusedUndecoded) {
     DecodeLimits bitmaps;
-    bitmaps.icons = false;
+    bitmaps.bitmaps_only = true;
     // The image inside is damaged: only a decode would find out.
     const Bytes icon = crafted::IconOfOneImage(crafted::BlackPng(16, 16, true), 1);
     EXPECT_EQ(Decode(icon).error, DecodeError::Corrupt);
     EXPECT_EQ(Decode(icon, bitmaps).error, DecodeError::NotWanted);
+    // A metafile's standard header, and no records: only a player would find out.
+    const Bytes metafile = {1, 0, 9, 0, 0, 3, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_NE(Decode(metafile).error, DecodeError::NotWanted);
+    EXPECT_EQ(Decode(metafile, bitmaps).error, DecodeError::NotWanted);
     EXPECT_EQ(Decode(SmallBmp(), bitmaps).error, DecodeError::None);
 }
 

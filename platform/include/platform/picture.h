@@ -33,7 +33,7 @@ enum class DecodeError {
     Unsupported,     // a recognised variant that is not read
     OutOfMemory,
     OverCallerLimits,  // within the limits above, but over the tighter ones asked for
-    NotWanted,         // an icon or cursor, for a caller that asked for none
+    NotWanted,         // an icon, cursor or metafile, for a caller that asked for bitmaps only
 };
 std::string_view DecodeErrorText(DecodeError e);
 
@@ -89,9 +89,9 @@ inline constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 28;
 struct DecodeLimits {
     std::int64_t max_side = kMaxPictureSide;
     std::int64_t max_pixels = kMaxPicturePixels;
-    // False: icons and cursors are refused from their file header, as
-    // NotWanted, without decoding any image in them.
-    bool icons = true;
+    // True: icons, cursors and metafiles are refused from their file
+    // header, as NotWanted, without decoding or playing anything in them.
+    bool bitmaps_only = false;
 };
 
 // Reads a picture file (UTF-8 path) by its content, not its name.
