@@ -400,7 +400,7 @@ TEST(BmpDecode, RlePixelsPastTheRightEdgeAreDroppedNotWrapped) {
     EXPECT_EQ(Greys(image), (Grid{{9, 9, 9, 9}, {9, 9, 9, 9}, {1, 2, 1, 2}}));
 }
 
-TEST(BmpDecode, RleDeltasThatLeaveThePictureAreRefused) {
+TEST(BmpDecode, RleStreamsThatLeaveThePictureOrStopShortAreRefused) {
     struct Case {
         const char* what;
         Bytes stream;
@@ -414,6 +414,13 @@ TEST(BmpDecode, RleDeltasThatLeaveThePictureAreRefused) {
         {"delta past the row end", {0, 2, 5, 0, 0, 1}, BmpError::BadRle},
         {"delta past the row end, mid-row", {3, 1, 0, 2, 2, 0, 0, 1}, BmpError::BadRle},
         {"delta beyond the row above the top", {0, 2, 0, 4, 0, 1}, BmpError::BadRle},
+        {"a literal missing one of its three bytes", {4, 1, 0, 0, 1, 2, 0, 3, 4}, BmpError::Truncated},
+        {"a delta missing its two bytes", {4, 1, 0, 2}, BmpError::Truncated},
+        {"ending inside the middle row", {4, 1, 0, 0, 3, 2}, BmpError::Truncated},
+        {"ending after the middle row", {4, 1, 0, 0, 4, 2, 0, 0}, BmpError::Truncated},
+        {"the top row filled, no end codes", {4, 1, 0, 0, 4, 2, 0, 0, 4, 3}, BmpError::None},
+        {"the top row ended, no end-of-picture", {4, 1, 0, 0, 4, 2, 0, 0, 1, 3, 0, 0}, BmpError::None},
+        {"stopping early by the end-of-picture code", {4, 1, 0, 1}, BmpError::None},
     };
     for (const Case& c : cases) {
         BmpImage image;
@@ -428,25 +435,7 @@ TEST(BmpDecode, RleDeltasThatLeaveThePictureAreRefused) {
 // A stream may leave out its end-of-picture code once the top row is done;
 // data that stops before that is a file cut short, refused as a truncated
 // PNG or GIF is.
-TEST(BmpDecode, RleStreamCutShortIsRefused) {
-    struct Case {
-        const char* what;
-        Bytes stream;
-        BmpError error;
-    };
-    const Case cases[] = {
-        {"a literal missing one of its three bytes", {4, 1, 0, 0, 1, 2, 0, 3, 4}, BmpError::Truncated},
-        {"a delta missing its two bytes", {4, 1, 0, 2}, BmpError::Truncated},
-        {"ending inside the middle row", {4, 1, 0, 0, 3, 2}, BmpError::Truncated},
-        {"ending after the middle row", {4, 1, 0, 0, 4, 2, 0, 0}, BmpError::Truncated},
-        {"the top row filled, no end codes", {4, 1, 0, 0, 4, 2, 0, 0, 4, 3}, BmpError::None},
-        {"the top row ended, no end-of-picture", {4, 1, 0, 0, 4, 2, 0, 0, 1, 3, 0, 0}, BmpError::None},
-        {"stopping early by the end-of-picture code", {4, 1, 0, 1}, BmpError::None},
-    };
-    for (const Case& c : cases) {
-        BmpImage image;
-        EXPECT_EQ(Decode(Rle(BI_RLE8, c.stream).File(), image), c.error) << c.what;
-    }
+TEST(BmpDecode, RleStreamEndingAfterItsTopRowNeedsNoEndCode) {
     BmpImage image;
     ASSERT_EQ(Decode(Rle(BI_RLE8, {4, 1, 0, 0, 4, 2, 0, 0, 1, 3, 0, 0}).File(), image), BmpError::None);
     EXPECT_EQ(Greys(image), (Grid{{3, 9, 9, 9}, {2, 2, 2, 2}, {1, 1, 1, 1}}));

@@ -12,6 +12,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "crafted_files.h"
 #include "platform/gdi.h"
 #include "platform/picture.h"
 
@@ -240,13 +241,7 @@ inline Bytes EncodeGif(const GifSpec& desc) {
 
 // ---- little-endian bytes for hand-made files ----
 
-inline void PutU16(Bytes& b, unsigned v) {
-    b.push_back(std::uint8_t(v));
-    b.push_back(std::uint8_t(v >> 8));
-}
-inline void PutU32(Bytes& b, std::uint32_t v) {
-    PutU16(b, v & 0xFFFF);
-    PutU16(b, v >> 16);
-}
+inline constexpr auto PutU16 = &crafted::PutU16Le;
+inline constexpr auto PutU32 = &crafted::PutU32Le;
 
 }  // namespace picture_test
