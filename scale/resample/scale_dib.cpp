@@ -1,6 +1,8 @@
 // ScaleDIB: checks a request, makes the destination and runs one method.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -96,21 +98,77 @@ std::string ScaleModeName(std::int32_t Mode) {
     }
 }
 
+namespace {
+
+// What each refusal says, before and after the number it concerns (for
+// the size, "W x H"); entries without a number have nothing after.
+struct RefusalWords {
+    std::string_view before;
+    std::string_view after;
+};
+
+constexpr RefusalWords kRefusalWords[] = {
+    {"", ""},
+    {"no source picture", ""},
+    {"the source picture holds no pixels", ""},
+    {"the source picture is not 24-bit", ""},
+    {"target width ", " is below 2"},
+    {"target height ", " is below 2"},
+    {"no method ", " (0 to 3)"},
+    {"the destination is the source picture", ""},
+    {"cannot make a ", " picture"},
+};
+static_assert(std::size(kRefusalWords) == std::size_t(ScaleRefusal::CannotCreate) + 1);
+
+// The request's checks in the order the engine makes them; the first that
+// fails is the reason, and nothing has been changed yet.
+ScaleRefusal CheckRequest(std::int32_t Mode, const ClsDIB& DestDIB, const ClsDIB* SrcDIB,
+                          std::int32_t nWidth, std::int32_t nHeight) {
+    if (SrcDIB == nullptr) return ScaleRefusal::NoSource;
+    if (SrcDIB->DataPtr() == nullptr) return ScaleRefusal::EmptySource;
+    if (SrcDIB->ColorBit() != 24) return ScaleRefusal::SourceNot24Bit;
+    if (nWidth < 2) return ScaleRefusal::WidthBelow2;
+    if (nHeight < 2) return ScaleRefusal::HeightBelow2;
+    if (Mode < kModeNearest || Mode > kModeCubic) return ScaleRefusal::NoSuchMode;
+    // Create would release the very pixels it is meant to read.
+    if (&DestDIB == SrcDIB) return ScaleRefusal::SourceIsDest;
+    return ScaleRefusal::None;
+}
+
+}  // namespace
+
+std::string ScaleRefusalText(ScaleRefusal why, std::int32_t Mode, std::int32_t nWidth,
+                             std::int32_t nHeight) {
+    const std::size_t index = std::size_t(why);
+    if (index >= std::size(kRefusalWords)) return {};
+    const RefusalWords& words = kRefusalWords[index];
+    std::string number;
+    switch (why) {
+        case ScaleRefusal::WidthBelow2: number = std::to_string(nWidth); break;
+        case ScaleRefusal::HeightBelow2: number = std::to_string(nHeight); break;
+        case ScaleRefusal::NoSuchMode: number = std::to_string(Mode); break;
+        case ScaleRefusal::CannotCreate:
+            number = std::to_string(nWidth) + " x " + std::to_string(nHeight);
+            break;
+        default: break;
+    }
+    return std::string(words.before) + number + std::string(words.after);
+}
+
 bool ScaleDIB(std::int32_t Mode, ClsDIB& DestDIB, const ClsDIB* SrcDIB,
               std::int32_t nWidth, std::int32_t nHeight) {
-    if (SrcDIB == nullptr || SrcDIB->DataPtr() == nullptr || SrcDIB->ColorBit() != 24) {
-        return false;
-    }
-    if (nWidth < 2 || nHeight < 2 || Mode < kModeNearest || Mode > kModeCubic) {
-        return false;
-    }
-    if (&DestDIB == SrcDIB) {
-        // Create would release the very pixels it is meant to read.
-        return false;
-    }
+    ScaleRefusal why;
+    return ScaleDIBWithReason(Mode, DestDIB, SrcDIB, nWidth, nHeight, why);
+}
+
+bool ScaleDIBWithReason(std::int32_t Mode, ClsDIB& DestDIB, const ClsDIB* SrcDIB,
+                        std::int32_t nWidth, std::int32_t nHeight, ScaleRefusal& why) {
+    why = CheckRequest(Mode, DestDIB, SrcDIB, nWidth, nHeight);
+    if (why != ScaleRefusal::None) return false;
     // Every byte of the new pixels is written below, so they are not
     // cleared first; with a large result that is most of what making it costs.
     if (!DestDIB.CreateToOverwrite(nWidth, nHeight, 24)) {
+        why = ScaleRefusal::CannotCreate;
         return false;
     }
     if (nWidth == SrcDIB->Width() && nHeight == SrcDIB->Height()) {

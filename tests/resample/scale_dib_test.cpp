@@ -34,7 +34,8 @@ protected:
     void SetUp() override { scale::InitPtrs(); }
 };
 
-TEST_F(ScaleDIBTest, RefusalsLeaveTheDestinationAsItWas) {
+TEST_F(ScaleDIBTest, RefusalsLeaveTheDestinationAsItWasAndSayWhy) {
+    using scale::ScaleRefusal;
     ClsDIB src, empty, deep;
     FillRandom(src, 6, 4, 1);
     ASSERT_TRUE(deep.Create(6, 4, 32, true));
@@ -43,22 +44,73 @@ TEST_F(ScaleDIBTest, RefusalsLeaveTheDestinationAsItWas) {
         std::int32_t mode;
         const ClsDIB* source;
         std::int32_t w, h;
+        ScaleRefusal why;
     } cases[] = {
-        {"no source", 2, nullptr, 10, 10},  {"empty source", 2, &empty, 10, 10},
-        {"32-bit source", 2, &deep, 10, 10}, {"width 1", 2, &src, 1, 10},
-        {"height 1", 2, &src, 10, 1},        {"width 0", 0, &src, 0, 10},
-        {"negative height", 3, &src, 10, -5}, {"mode -1", -1, &src, 10, 10},
-        {"mode 4", 4, &src, 10, 10},
+        {"no source", 2, nullptr, 10, 10, ScaleRefusal::NoSource},
+        {"empty source", 2, &empty, 10, 10, ScaleRefusal::EmptySource},
+        {"32-bit source", 2, &deep, 10, 10, ScaleRefusal::SourceNot24Bit},
+        {"width 1", 2, &src, 1, 10, ScaleRefusal::WidthBelow2},
+        {"height 1", 2, &src, 10, 1, ScaleRefusal::HeightBelow2},
+        {"width 0", 0, &src, 0, 10, ScaleRefusal::WidthBelow2},
+        {"negative height", 3, &src, 10, -5, ScaleRefusal::HeightBelow2},
+        {"mode -1", -1, &src, 10, 10, ScaleRefusal::NoSuchMode},
+        {"mode 4", 4, &src, 10, 10, ScaleRefusal::NoSuchMode},
+        // The first failing check is the reason.
+        {"empty source, width 1, mode 9", 9, &empty, 1, 1, ScaleRefusal::EmptySource},
+        {"width 1, height 1, mode 9", 9, &src, 1, 1, ScaleRefusal::WidthBelow2},
+        {"height 0, mode 9", 9, &src, 5, 0, ScaleRefusal::HeightBelow2},
     };
     for (const auto& c : cases) {
-        ClsDIB dest;
-        ASSERT_TRUE(dest.Create(5, 3, 24, true));
-        std::uint8_t* const before = dest.DataPtr();
-        EXPECT_FALSE(scale::ScaleDIB(c.mode, dest, c.source, c.w, c.h)) << c.name;
-        EXPECT_EQ(dest.DataPtr(), before) << c.name;
-        EXPECT_EQ(dest.Width(), 5) << c.name;
-        EXPECT_EQ(dest.Height(), 3) << c.name;
+        for (const bool with_reason : {false, true}) {
+            ClsDIB dest;
+            ASSERT_TRUE(dest.Create(5, 3, 24, true));
+            std::uint8_t* const before = dest.DataPtr();
+            ScaleRefusal why = ScaleRefusal::None;
+            EXPECT_FALSE(with_reason
+                             ? scale::ScaleDIBWithReason(c.mode, dest, c.source, c.w, c.h, why)
+                             : scale::ScaleDIB(c.mode, dest, c.source, c.w, c.h))
+                << c.name;
+            if (with_reason) {
+                EXPECT_EQ(why, c.why) << c.name;
+            }
+            EXPECT_EQ(dest.DataPtr(), before) << c.name;
+            EXPECT_EQ(dest.Width(), 5) << c.name;
+            EXPECT_EQ(dest.Height(), 3) << c.name;
+        }
     }
+}
+
+TEST_F(ScaleDIBTest, ReasonIsNoneOnSuccessAndCannotCreateForAnImpossibleSize) {
+    using scale::ScaleRefusal;
+    ClsDIB src, dest;
+    FillRandom(src, 6, 4, 3);
+    ScaleRefusal why = ScaleRefusal::CannotCreate;
+    EXPECT_TRUE(scale::ScaleDIBWithReason(2, dest, &src, 9, 5, why));
+    EXPECT_EQ(why, ScaleRefusal::None);
+    // Over 2^31 bytes of pixels: no surface of that size is made.
+    EXPECT_FALSE(scale::ScaleDIBWithReason(2, dest, &src, 70000, 70000, why));
+    EXPECT_EQ(why, ScaleRefusal::CannotCreate);
+    EXPECT_FALSE(scale::ScaleDIBWithReason(2, src, &src, 12, 8, why));
+    EXPECT_EQ(why, ScaleRefusal::SourceIsDest);
+}
+
+TEST(ScaleRefusalTextTest, NamesTheNumberOfTheRequest) {
+    using scale::ScaleRefusal;
+    const struct {
+        ScaleRefusal why;
+        const char* text;
+    } cases[] = {
+        {ScaleRefusal::None, ""},
+        {ScaleRefusal::NoSource, "no source picture"},
+        {ScaleRefusal::EmptySource, "the source picture holds no pixels"},
+        {ScaleRefusal::SourceNot24Bit, "the source picture is not 24-bit"},
+        {ScaleRefusal::WidthBelow2, "target width 1 is below 2"},
+        {ScaleRefusal::HeightBelow2, "target height -5 is below 2"},
+        {ScaleRefusal::NoSuchMode, "no method 7 (0 to 3)"},
+        {ScaleRefusal::SourceIsDest, "the destination is the source picture"},
+        {ScaleRefusal::CannotCreate, "cannot make a 1 x -5 picture"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(scale::ScaleRefusalText(c.why, 7, 1, -5), c.text);
 }
 
 TEST_F(ScaleDIBTest, SourceAsItsOwnDestinationIsRefused) {

@@ -35,6 +35,30 @@ inline constexpr std::int32_t kModeCubic = 3;
 bool ScaleDIB(std::int32_t Mode, ClsDIB& DestDIB, const ClsDIB* SrcDIB,
               std::int32_t nWidth, std::int32_t nHeight);
 
+// Why ScaleDIB gave false: the first of its checks that failed, in the
+// order it makes them.
+enum class ScaleRefusal : std::uint8_t {
+    None,            // not refused
+    NoSource,        // SrcDIB is null
+    EmptySource,     // SrcDIB holds no pixels
+    SourceNot24Bit,  // SrcDIB is not 24-bit
+    WidthBelow2,     // nWidth < 2
+    HeightBelow2,    // nHeight < 2
+    NoSuchMode,      // Mode is not 0 to 3
+    SourceIsDest,    // DestDIB is SrcDIB
+    CannotCreate,    // the destination could not be made at that size
+};
+
+// ScaleDIB, saying why when it gives false (None when it gives true). A name
+// of its own, so that &ScaleDIB still names the one function.
+bool ScaleDIBWithReason(std::int32_t Mode, ClsDIB& DestDIB, const ClsDIB* SrcDIB,
+                        std::int32_t nWidth, std::int32_t nHeight, ScaleRefusal& why);
+
+// A refusal in words for a person, with the number of the request that it
+// concerns: "target width 1 is below 2", "no method 4 (0 to 3)".
+std::string ScaleRefusalText(ScaleRefusal why, std::int32_t Mode, std::int32_t nWidth,
+                             std::int32_t nHeight);
+
 // The display name of a method (UTF-8); empty for any other number.
 std::string ScaleModeName(std::int32_t Mode);
 
