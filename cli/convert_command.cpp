@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "arguments.h"
 #include "commands.h"
 #include "scale/surface.h"
 
@@ -33,28 +34,10 @@ int Fail(const char* situation, const std::string& cause) {
 }  // namespace
 
 int RunConvert(std::span<const std::string_view> args) {
-    std::vector<std::string> paths;
-    bool optionsEnded = false;
-    for (std::string_view arg : args) {
-        if (!optionsEnded && (arg == "--help" || arg == "-h")) {
-            PrintHelp();
-            return kExitOk;
-        }
-        if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            std::fprintf(stderr, "vscale convert: unknown option '%.*s'\n%s", int(arg.size()),
-                         arg.data(), kUsage);
-            return kExitUsage;
-        }
-        paths.emplace_back(arg);
-    }
-    if (paths.size() != 2) {
-        std::fputs(kUsage, stderr);
-        return kExitUsage;
-    }
+    Arguments arguments("convert", kUsage, PrintHelp);
+    if (const auto code = arguments.Parse(args)) return *code;
+    const std::vector<std::string>& paths = arguments.Paths();
+    if (paths.size() != 2) return arguments.UsageError("");
     const std::string& input = paths[0];
     const std::string& output = paths[1];
 

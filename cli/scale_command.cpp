@@ -1,7 +1,6 @@
 // vscale scale INPUT OUTPUT.bmp: resamples a picture as the scaler's scale
 // command does, times the engine call and saves the result as a BMP.
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +12,7 @@
 
 #include <tbb/global_control.h>
 
+#include "arguments.h"
 #include "commands.h"
 #include "scale/resample.h"
 #include "scale/surface.h"
@@ -54,29 +54,9 @@ void PrintHelp() {
                stdout);
 }
 
-int UsageError(const std::string& message) {
-    std::fprintf(stderr, "vscale scale: %s\n%s", message.c_str(), kUsage);
-    return kExitUsage;
-}
-
 int Fail(const char* situation, const std::string& cause) {
     std::fprintf(stderr, "%s: %s\n", situation, cause.c_str());
     return kExitFailure;
-}
-
-template <class Int>
-std::optional<Int> ParseInt(std::string_view text) {
-    Int value{};
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-std::optional<double> ParseNumber(std::string_view text) {
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
 }
 
 // A method number or name. Numbers outside 0 to 3 are passed on for the
@@ -86,7 +66,7 @@ std::optional<std::int32_t> ParseMethod(std::string_view text) {
     for (std::int32_t m = 0; m < 4; ++m) {
         if (text == kNames[m]) return m;
     }
-    return ParseInt<std::int32_t>(text);
+    return ParseWhole<std::int32_t>(text);
 }
 
 struct Size {
@@ -97,8 +77,8 @@ struct Size {
 std::optional<Size> ParseSize(std::string_view text) {
     const auto x = text.find('x');
     if (x == std::string_view::npos) return std::nullopt;
-    const auto w = ParseInt<std::int32_t>(text.substr(0, x));
-    const auto h = ParseInt<std::int32_t>(text.substr(x + 1));
+    const auto w = ParseWhole<std::int32_t>(text.substr(0, x));
+    const auto h = ParseWhole<std::int32_t>(text.substr(x + 1));
     if (!w || !h || *w < 0 || *h < 0) return std::nullopt;
     return Size{*w, *h};
 }
@@ -131,63 +111,58 @@ struct Options {
 
 // Fills `options`; returns an exit code when the command ends here.
 std::optional<int> ParseArguments(std::span<const std::string_view> args, Options& options) {
-    std::vector<std::string> paths;
-    bool options_ended = false;
+    Arguments arguments("scale", kUsage, PrintHelp);
     int targets = 0;
-    for (std::size_t n = 0; n < args.size(); ++n) {
-        const std::string_view arg = args[n];
-        if (options_ended || arg.size() < 2 || arg[0] != '-') {
-            paths.emplace_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            options_ended = true;
-            continue;
-        }
-        if (arg == "--help" || arg == "-h") {
-            PrintHelp();
-            return kExitOk;
-        }
-        const bool takes_value = arg == "--method" || arg == "--slider" || arg == "--zoom" ||
-                                 arg == "--size" || arg == "--repeat" ||
-                                 arg == "--threads";
-        if (!takes_value) return UsageError("unknown option '" + std::string(arg) + "'");
-        if (n + 1 == args.size()) return UsageError(std::string(arg) + " needs a value");
-        const std::string_view value = args[++n];
-        const std::string bad = "bad value '" + std::string(value) + "' for " + std::string(arg);
-        if (arg == "--method") {
-            const auto m = ParseMethod(value);
-            if (!m) return UsageError(bad + " (0 to 3, nearest, halftone, bilinear, cubic)");
-            options.method = *m;
-        } else if (arg == "--slider") {
-            const auto v = ParseInt<int>(value);
-            if (!v || *v < -30 || *v > 30) return UsageError(bad + " (-30 to 30)");
-            options.slider = *v;
-            ++targets;
-        } else if (arg == "--zoom") {
-            const auto p = ParseNumber(value);
-            if (!p || !(*p > 0) || *p > 1e9) return UsageError(bad + " (a percentage above 0)");
-            options.zoom_percent = *p;
-            ++targets;
-        } else if (arg == "--size") {
-            const auto s = ParseSize(value);
-            if (!s) return UsageError(bad + " (WxH, for example 640x480)");
-            options.size = *s;
-            ++targets;
-        } else if (arg == "--threads") {
-            const auto t = ParseInt<int>(value);
-            if (!t || *t < 1) return UsageError(bad + " (a count of 1 or more)");
-            options.threads = *t;
-        } else {
-            const auto r = ParseInt<int>(value);
-            if (!r || *r < 1) return UsageError(bad + " (a count of 1 or more)");
-            options.repeat = *r;
-        }
-    }
-    if (targets > 1) return UsageError("give only one of --slider, --zoom and --size");
-    if (paths.size() != 2) return UsageError("needs INPUT and OUTPUT.bmp");
-    options.input = paths[0];
-    options.output = paths[1];
+    // Each option's value, or why it is refused: "bad value 'V' for --NAME (hint)".
+    const auto option = [&](std::string_view name, const char* hint, auto take) {
+        arguments.Option(name, [=](std::string_view value) -> std::optional<std::string> {
+            if (take(value)) return std::nullopt;
+            return "bad value '" + std::string(value) + "' for " + std::string(name) + hint;
+        });
+    };
+    option("--method", " (0 to 3, nearest, halftone, bilinear, cubic)", [&](std::string_view v) {
+        const auto m = ParseMethod(v);
+        if (m) options.method = *m;
+        return m.has_value();
+    });
+    option("--slider", " (-30 to 30)", [&](std::string_view v) {
+        const auto slider = ParseWhole<int>(v);
+        if (!slider || *slider < -30 || *slider > 30) return false;
+        options.slider = *slider;
+        ++targets;
+        return true;
+    });
+    option("--zoom", " (a percentage above 0)", [&](std::string_view v) {
+        const auto percent = ParseWhole<double>(v);
+        if (!percent || !(*percent > 0) || *percent > 1e9) return false;
+        options.zoom_percent = *percent;
+        ++targets;
+        return true;
+    });
+    option("--size", " (WxH, for example 640x480)", [&](std::string_view v) {
+        const auto size = ParseSize(v);
+        if (!size) return false;
+        options.size = *size;
+        ++targets;
+        return true;
+    });
+    option("--repeat", " (a count of 1 or more)", [&](std::string_view v) {
+        const auto repeat = ParseWhole<int>(v);
+        if (!repeat || *repeat < 1) return false;
+        options.repeat = *repeat;
+        return true;
+    });
+    option("--threads", " (a count of 1 or more)", [&](std::string_view v) {
+        const auto threads = ParseWhole<int>(v);
+        if (!threads || *threads < 1) return false;
+        options.threads = *threads;
+        return true;
+    });
+    if (const auto code = arguments.Parse(args)) return code;
+    if (targets > 1) return arguments.UsageError("give only one of --slider, --zoom and --size");
+    if (arguments.Paths().size() != 2) return arguments.UsageError("needs INPUT and OUTPUT.bmp");
+    options.input = arguments.Paths()[0];
+    options.output = arguments.Paths()[1];
     return std::nullopt;
 }
 

@@ -3,16 +3,18 @@
 // own size and captured as the 32-bit grid, zoomed by the slider value in tenths
 // into a zeroed grid, and that grid is written as a 32-bit BMP exactly as it is.
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <tbb/global_control.h>
 #include <tbb/info.h>
 
+#include "arguments.h"
 #include "commands.h"
 #include "platform/replace_file.h"
 #include "zoomdemo/capture.h"
@@ -46,19 +48,9 @@ void PrintHelp() {
                stdout);
 }
 
-int Usage(const std::string& why) {
-    std::fprintf(stderr, "vscale zoom: %s\n%s", why.c_str(), kUsage);
-    return kExitUsage;
-}
-
 int Fail(const std::string& why) {
     std::fprintf(stderr, "vscale zoom: %s\n", why.c_str());
     return kExitFailure;
-}
-
-bool ParseInt(std::string_view text, int& value) {
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc{} && end == text.data() + text.size();
 }
 
 void PutLE16(std::uint8_t* at, std::uint32_t v) {
@@ -99,34 +91,28 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int RunZoom(std::span<const std::string_view> args) {
-    std::vector<std::string> paths;
     int slider = zoomdemo::kSliderStartValue;
     int repeat = 1;
     int threads = tbb::info::default_concurrency();
-    bool options_ended = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        if (!options_ended && (arg == "--help" || arg == "-h")) {
-            PrintHelp();
-            return kExitOk;
-        }
-        if (!options_ended && arg == "--") {
-            options_ended = true;
-        } else if (!options_ended && (arg == "--mag" || arg == "--repeat" || arg == "--threads")) {
-            if (i + 1 == args.size()) return Usage(std::string(arg) + " needs a value");
-            const std::string_view value = args[++i];
-            int& target = arg == "--mag" ? slider : arg == "--repeat" ? repeat : threads;
-            if (!ParseInt(value, target) || target < 1) {
-                return Usage(std::string(arg) + " takes a whole number from 1, not '" +
-                             std::string(value) + "'");
+    Arguments arguments("zoom", kUsage, PrintHelp);
+    // Every option is a whole number from 1.
+    for (const auto& option : {std::pair{"--mag", &slider}, {"--repeat", &repeat},
+                               {"--threads", &threads}}) {
+        const char* const name = option.first;
+        int* const target = option.second;
+        arguments.Option(name, [=](std::string_view value) -> std::optional<std::string> {
+            const auto number = ParseWhole<int>(value);
+            if (!number || *number < 1) {
+                return std::string(name) + " takes a whole number from 1, not '" +
+                       std::string(value) + "'";
             }
-        } else if (!options_ended && arg.size() > 1 && arg[0] == '-') {
-            return Usage("unknown option '" + std::string(arg) + "'");
-        } else {
-            paths.emplace_back(arg);
-        }
+            *target = *number;
+            return std::nullopt;
+        });
     }
-    if (paths.size() != 2) return Usage("give one INPUT and one OUTPUT.bmp");
+    if (const auto code = arguments.Parse(args)) return *code;
+    const std::vector<std::string>& paths = arguments.Paths();
+    if (paths.size() != 2) return arguments.UsageError("give one INPUT and one OUTPUT.bmp");
     const std::string& input = paths[0];
     const std::string& output = paths[1];
 
@@ -146,10 +132,10 @@ int RunZoom(std::span<const std::string_view> args) {
 
     const int slider_max = zoomdemo::SliderMax(SrcGrid.Width(), SrcGrid.Height());
     if (slider > slider_max) {
-        return Usage("--mag " + std::to_string(slider) + " is above " +
-                     std::to_string(slider_max) + ", the most for a " +
-                     std::to_string(SrcGrid.Width()) + " x " + std::to_string(SrcGrid.Height()) +
-                     " picture");
+        return arguments.UsageError("--mag " + std::to_string(slider) + " is above " +
+                                    std::to_string(slider_max) + ", the most for a " +
+                                    std::to_string(SrcGrid.Width()) + " x " +
+                                    std::to_string(SrcGrid.Height()) + " picture");
     }
     const float Mag = zoomdemo::MagFromSlider(slider);
     const zoomdemo::DestSize size = zoomdemo::DestSizeFor(SrcGrid.Width(), SrcGrid.Height(), Mag);
