@@ -83,15 +83,6 @@ std::optional<Size> ParseSize(std::string_view text) {
     return Size{*w, *h};
 }
 
-// Why the engine refuses a request, in its own order of checks.
-std::string RefusalReason(std::int32_t mode, const Size& size) {
-    if (size.width < 2) return "target width " + std::to_string(size.width) + " is below 2";
-    if (size.height < 2) return "target height " + std::to_string(size.height) + " is below 2";
-    if (mode < 0 || mode > 3) return "no method " + std::to_string(mode) + " (0 to 3)";
-    return "cannot make a " + std::to_string(size.width) + " x " + std::to_string(size.height) +
-           " picture";
-}
-
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t mid = values.size() / 2;
@@ -207,15 +198,20 @@ int RunScale(std::span<const std::string_view> args) {
         // old one is released outside the timed call.
         auto fresh = std::make_unique<scale::ClsDIB>();
         bool done = false;
+        scale::ScaleRefusal refusal = scale::ScaleRefusal::None;
         const auto start = std::chrono::steady_clock::now();
         try {
-            done = scale::ScaleDIB(options.method, *fresh, &picture, size.width, size.height);
+            done = scale::ScaleDIBWithReason(options.method, *fresh, &picture, size.width,
+                                             size.height, refusal);
         } catch (const std::bad_alloc&) {
             return Fail(kScaleFailed, "out of memory for a " + std::to_string(size.width) +
                                           " x " + std::to_string(size.height) + " picture");
         }
         const auto stop = std::chrono::steady_clock::now();
-        if (!done) return Fail(kScaleFailed, RefusalReason(options.method, size));
+        if (!done) {
+            return Fail(kScaleFailed, scale::ScaleRefusalText(refusal, options.method, size.width,
+                                                              size.height));
+        }
         times_ms.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
         result = std::move(fresh);
     }

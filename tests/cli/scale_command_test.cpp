@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "scale/resample.h"
 #include "scale/surface.h"
 #include "tool_test.h"
 
@@ -162,6 +163,30 @@ TEST_F(ScaleCommandTest, FailuresAndUsageErrors) {
         EXPECT_EQ(o.err.substr(0, c.err_start.size()), c.err_start) << o.err;
         EXPECT_FALSE(fs::exists(Out())) << c.err_start;
         EXPECT_FALSE(fs::exists(no_folder));
+    }
+}
+
+TEST_F(ScaleCommandTest, RefusalsGiveTheEnginesOwnReason) {
+    const std::string in = Picture(11, 4);
+    scale::ClsDIB picture;
+    ASSERT_TRUE(scale::LoadDIB(picture, in, true, 24));
+    const struct {
+        std::int32_t mode, width, height;
+    } cases[] = {
+        {2, 1, 5},  {2, 5, 1},  {2, 0, 0},        {4, 5, 5},        {-1, 5, 5},
+        {9, 1, 5},  {9, 5, 1},  {2, 70000, 70000}, {7, 70000, 70000},
+    };
+    for (const auto& c : cases) {
+        const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+        scale::ClsDIB dest;
+        scale::ScaleRefusal why = scale::ScaleRefusal::None;
+        ASSERT_FALSE(scale::ScaleDIBWithReason(c.mode, dest, &picture, c.width, c.height, why))
+            << size;
+        const Outcome o = Scale({in, Out(), "--method", std::to_string(c.mode), "--size", size});
+        EXPECT_EQ(o.exit, 1) << size;
+        EXPECT_EQ(o.err,
+                  "处理失败: " + scale::ScaleRefusalText(why, c.mode, c.width, c.height) + "\n");
+        EXPECT_FALSE(fs::exists(Out())) << size;
     }
 }
 
