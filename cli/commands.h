@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cli {
 
@@ -21,6 +22,10 @@ inline constexpr int kExitNotPrinted = 3;
 // Ignores SIGPIPE and holds any standard stream that is closed at start, so
 // that no file the tool opens takes its number.
 void PrepareStandardStreams();
+
+// "LABEL: X.XXX ms" for one run; for more, "LABEL: median X.XXX ms, min
+// Y.YYY ms over N runs". Nothing for none.
+void PrintTimes(const char* label, const std::vector<double>& times_ms);
 
 // Called once `saved` is written: flushes what the command printed. When
 // stdout is closed or full, says so on stderr and gives kExitNotPrinted; the

@@ -1,6 +1,5 @@
 // vscale scale INPUT OUTPUT.bmp: resamples a picture as the scaler's scale
 // command does, times the engine call and saves the result as a BMP.
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -81,12 +80,6 @@ std::optional<Size> ParseSize(std::string_view text) {
     const auto h = ParseWhole<std::int32_t>(text.substr(x + 1));
     if (!w || !h || *w < 0 || *h < 0) return std::nullopt;
     return Size{*w, *h};
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
 struct Options {
@@ -219,12 +212,7 @@ int RunScale(std::span<const std::string_view> args) {
     // Saved before anything is printed: a closed or full stdout cannot cost
     // the file.
     if (!result->SaveBMP(options.output, &why)) return Fail(kSaveFailed, why);
-    if (options.repeat == 1) {
-        std::printf("resample: %.3f ms\n", times_ms[0]);
-    } else {
-        std::printf("resample: median %.3f ms, min %.3f ms over %d runs\n", Median(times_ms),
-                    *std::min_element(times_ms.begin(), times_ms.end()), options.repeat);
-    }
+    PrintTimes("resample", times_ms);
     return FinishPrinting("scale", options.output);
 }
 

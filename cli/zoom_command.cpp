@@ -2,7 +2,6 @@
 // zoom demo's path without the window. The picture is drawn on black at its
 // own size and captured as the 32-bit grid, zoomed by the slider value in tenths
 // into a zeroed grid, and that grid is written as a 32-bit BMP exactly as it is.
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -80,12 +79,6 @@ bool WriteGridBmp(const zoomdemo::PixelGrid& grid, const std::string& path, std:
     PutLE32(head + 34, image_bytes);
     const platform::FilePiece pieces[] = {head, grid.Bytes()};
     return platform::ReplaceFile(path, pieces, &why);
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 }  // namespace
@@ -166,12 +159,7 @@ int RunZoom(std::span<const std::string_view> args) {
     // the file.
     std::string why;
     if (!WriteGridBmp(*DestGrid, output, why)) return Fail(why);
-    if (repeat == 1) {
-        std::printf("zoom: %.3f ms\n", ms[0]);
-    } else {
-        std::printf("zoom: median %.3f ms, min %.3f ms over %d runs\n", Median(ms),
-                    *std::min_element(ms.begin(), ms.end()), repeat);
-    }
+    PrintTimes("zoom", ms);
     return FinishPrinting("zoom", output);
 }
 
