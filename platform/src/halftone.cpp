@@ -14,6 +14,7 @@
 
 #include "dib_pixels.h"
 #include "halftone_fast.h"
+#include "platform/cpu_features.h"
 
 namespace platform::gdi {
 
@@ -237,7 +238,7 @@ void StretchRows(const StretchPlan& plan, int row_begin, int row_end) {
 }
 
 bool KernelPathAvailable(KernelPath path) {
-    return path != KernelPath::Avx2 || __builtin_cpu_supports("avx2");
+    return path != KernelPath::Avx2 || platform::ProcessorFeatures().avx2;
 }
 
 namespace {
@@ -246,6 +247,7 @@ KernelPath PathFromEnvironment() {
     const char* name = std::getenv("VS_HALFTONE");
     const std::string_view wanted = name != nullptr ? name : "";
     KernelPath path = KernelPathAvailable(KernelPath::Avx2) ? KernelPath::Avx2 : KernelPath::Sse2;
+    if (platform::PlainCodeForced()) path = KernelPath::Plain;
     if (wanted == "plain") path = KernelPath::Plain;
     if (wanted == "sse2") path = KernelPath::Sse2;
     if (wanted == "avx2" && KernelPathAvailable(KernelPath::Avx2)) path = KernelPath::Avx2;

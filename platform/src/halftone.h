@@ -118,8 +118,9 @@ void CopyAtOwnSize(const StretchPlan& plan);
 enum class KernelPath { Plain, Sse2, Avx2 };
 
 bool KernelPathAvailable(KernelPath path);
-// AVX2 where the processor has it, else SSE2, unless the environment
-// variable VS_HALFTONE names another: "plain", "sse2" or "avx2".
+// AVX2 where the processor has it, else SSE2; plain under VS_SIMD=plain;
+// unless the environment variable VS_HALFTONE names another: "plain", "sse2"
+// or "avx2".
 KernelPath CurrentKernelPath();
 // Chooses the path from now on; false, changing nothing, for a path the
 // processor lacks.

@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 
 #include "halftone_fast.h"
+#include "platform/cpu_features.h"
 
 namespace platform::gdi {
 namespace {
@@ -102,7 +103,7 @@ void NarrowBlockMeans(const BYTE* const* rows, const std::int32_t* weights, int 
 const HalftoneKernels& Sse2Kernels() {
     static const HalftoneKernels kernels{
         VerticalSums, BlockMeans, NarrowBlockMeans,
-        __builtin_cpu_supports("ssse3") ? Ssse3Box2x2Means : nullptr};
+        platform::ProcessorFeatures().ssse3 ? Ssse3Box2x2Means : nullptr};
     return kernels;
 }
 

@@ -1,7 +1,9 @@
 // Which kernel set the methods use: decided once from the processor, with
-// a switch that forces the plain reference code.
+// switches that force the plain reference code: ForcePlainKernels, and
+// VS_SIMD=plain for every engine at once.
 #include <atomic>
 
+#include "platform/cpu_features.h"
 #include "scale/resample_kernels.h"
 
 namespace scale {
@@ -9,13 +11,7 @@ namespace {
 
 std::atomic<bool> plain_forced{false};
 
-bool HasAvx2() {
-    static const bool avx2 = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return avx2;
-}
+bool HasAvx2() { return platform::ProcessorFeatures().avx2; }
 
 }  // namespace
 
@@ -26,7 +22,7 @@ std::vector<KernelSet> AvailableKernelSets() {
 }
 
 KernelSet DefaultKernelSet() {
-    if (plain_forced) return KernelSet::Plain;
+    if (plain_forced || platform::PlainCodeForced()) return KernelSet::Plain;
     return HasAvx2() ? KernelSet::Avx2 : KernelSet::Baseline;
 }
 

@@ -12,6 +12,7 @@
 #include <tbb/global_control.h>
 
 #include "picture.h"
+#include "platform/cpu_features.h"
 #include "scale/resample.h"
 
 namespace resample_test {
@@ -220,7 +221,9 @@ TEST(KernelChoiceTest, ForcingPlainMakesMethodsPlain) {
     EXPECT_EQ(scale::BilinearMethod(FrameOf(src, dst)).Kernels(), KernelSet::Plain);
     EXPECT_EQ(scale::CubicMethod(FrameOf(src, dst)).Kernels(), KernelSet::Plain);
     scale::ForcePlainKernels(false);
-    EXPECT_NE(scale::NearestMethod(FrameOf(src, dst)).Kernels(), KernelSet::Plain);
+    // Unforced, the methods are fast unless the environment says VS_SIMD=plain.
+    EXPECT_EQ(scale::NearestMethod(FrameOf(src, dst)).Kernels() == KernelSet::Plain,
+              platform::PlainCodeForced());
 }
 
 // Through ScaleDIB: the default kernels at 1, 2, 3 and 8 threads against

@@ -45,7 +45,7 @@ enum class KernelSet { Plain, Baseline, Avx2 };
 // The kernel sets this processor can run, Plain first.
 std::vector<KernelSet> AvailableKernelSets();
 // The set a method uses unless told otherwise: the fastest available, or
-// Plain while it is forced.
+// Plain while it is forced (here or by VS_SIMD=plain).
 KernelSet DefaultKernelSet();
 void ForcePlainKernels(bool plain);
 const char* KernelSetName(KernelSet set);

@@ -31,8 +31,9 @@ std::optional<ZoomPath> ZoomPathNamed(std::string_view name);
 // Whether this build and processor can take the path.
 bool ZoomPathRuns(ZoomPath path);
 
-// The fastest path that runs, unless the environment variable VS_ZOOM_PATH
-// names another that runs (VS_ZOOM_PATH=plain forces the reference).
+// The fastest path that runs (the plain one under VS_SIMD=plain), unless the
+// environment variable VS_ZOOM_PATH names another that runs
+// (VS_ZOOM_PATH=plain forces the reference for this routine alone).
 ZoomPath DefaultZoomPath();
 
 // The path ZoomRoutine takes: DefaultZoomPath() until SetZoomPath is called.
