@@ -237,8 +237,23 @@ void StretchRows(const StretchPlan& plan, int row_begin, int row_end) {
     }
 }
 
+const HalftoneKernels* KernelsOf(KernelPath path) {
+#if defined(__x86_64__)
+    if (path == KernelPath::Sse2) return &Sse2Kernels();
+    if (path == KernelPath::Avx2) return &Avx2Kernels();
+#endif
+    (void)path;
+    return nullptr;
+}
+
 bool KernelPathAvailable(KernelPath path) {
-    return path != KernelPath::Avx2 || platform::ProcessorFeatures().avx2;
+    const CpuFeatures& cpu = ProcessorFeatures();
+    switch (path) {
+        case KernelPath::Plain: return true;
+        case KernelPath::Sse2: return KernelsOf(path) != nullptr && cpu.sse2;
+        case KernelPath::Avx2: return KernelsOf(path) != nullptr && cpu.avx2;
+    }
+    return false;
 }
 
 namespace {
@@ -246,10 +261,13 @@ namespace {
 KernelPath PathFromEnvironment() {
     const char* name = std::getenv("VS_HALFTONE");
     const std::string_view wanted = name != nullptr ? name : "";
-    KernelPath path = KernelPathAvailable(KernelPath::Avx2) ? KernelPath::Avx2 : KernelPath::Sse2;
-    if (platform::PlainCodeForced()) path = KernelPath::Plain;
+    KernelPath path = KernelPath::Plain;
+    if (!platform::PlainCodeForced()) {
+        for (KernelPath fastest : {KernelPath::Avx2, KernelPath::Sse2})
+            if (path == KernelPath::Plain && KernelPathAvailable(fastest)) path = fastest;
+    }
     if (wanted == "plain") path = KernelPath::Plain;
-    if (wanted == "sse2") path = KernelPath::Sse2;
+    if (wanted == "sse2" && KernelPathAvailable(KernelPath::Sse2)) path = KernelPath::Sse2;
     if (wanted == "avx2" && KernelPathAvailable(KernelPath::Avx2)) path = KernelPath::Avx2;
     return path;
 }
@@ -276,12 +294,11 @@ void StretchAll(const StretchPlan& plan) {
         CopyAtOwnSize(plan);
         return;
     }
-    const std::optional<FastPlan> fast =
-        path == KernelPath::Plain ? std::nullopt : PlanFast(plan);
-    const HalftoneKernels& kernels = path == KernelPath::Avx2 ? Avx2Kernels() : Sse2Kernels();
+    const HalftoneKernels* kernels = KernelsOf(path);
+    const std::optional<FastPlan> fast = kernels == nullptr ? std::nullopt : PlanFast(plan);
     auto fill = [&](int row_begin, int row_end) {
         if (fast) {
-            FastStretchRows(plan, *fast, kernels, row_begin, row_end);
+            FastStretchRows(plan, *fast, *kernels, row_begin, row_end);
         } else {
             StretchRows(plan, row_begin, row_end);
         }

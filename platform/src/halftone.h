@@ -112,8 +112,8 @@ bool IsOwnSizeCopy(const StretchPlan& plan);
 void CopyAtOwnSize(const StretchPlan& plan);
 
 // Which code stretches between 24-bit bitmaps: the plain path above (the
-// reference, and the only one for other formats), or the fast path with
-// SSE2 or AVX2 kernels; either fast path also draws at the source's own
+// reference, the only one for other formats and outside x86-64), or the
+// fast path with SSE2 or AVX2 kernels; either fast path also draws at the source's own
 // size by CopyAtOwnSize, in any format. All give the same bytes.
 enum class KernelPath { Plain, Sse2, Avx2 };
 

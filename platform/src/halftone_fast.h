@@ -125,8 +125,13 @@ inline void Box2x2MeansTail(const BYTE* a, const BYTE* b, int from, int n, BYTE*
 void Ssse3Box2x2Means(const BYTE* a, const BYTE* b, int n, BYTE* out);
 
 // The SSE2 table takes SSSE3's box2x2_means where the processor has it.
+// x86-64 only.
 const HalftoneKernels& Sse2Kernels();
 const HalftoneKernels& Avx2Kernels();  // only where the processor has AVX2
+
+// The table of a fast path, or null for the plain one and for any path
+// this build has no kernels for (all but plain outside x86-64).
+const HalftoneKernels* KernelsOf(KernelPath path);
 
 // How destination pixels take source pixels along a row.
 enum class RowShape {

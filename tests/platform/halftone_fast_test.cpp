@@ -52,9 +52,11 @@ TEST(LaneDivider, EqualsDivisionOverItsRange) {
     }
 }
 
+// The fast paths this build and processor run (none outside x86-64).
 std::vector<KernelPath> FastPaths() {
-    std::vector<KernelPath> paths = {KernelPath::Sse2};
-    if (KernelPathAvailable(KernelPath::Avx2)) paths.push_back(KernelPath::Avx2);
+    std::vector<KernelPath> paths;
+    for (KernelPath path : {KernelPath::Sse2, KernelPath::Avx2})
+        if (KernelPathAvailable(path)) paths.push_back(path);
     return paths;
 }
 
@@ -67,7 +69,7 @@ const char* NameOf(KernelPath path) { return path == KernelPath::Avx2 ? "AVX2" :
 TEST(HalftoneFast, Box2x2MeansRoundHalvesUpAndStayWithinTheirRows) {
     std::mt19937 rng(5);
     for (const KernelPath path : FastPaths()) {
-        const HalftoneKernels& kernels = path == KernelPath::Avx2 ? Avx2Kernels() : Sse2Kernels();
+        const HalftoneKernels& kernels = *KernelsOf(path);
         if (kernels.box2x2_means == nullptr) continue;
         for (int n = 1; n <= 40; ++n) {
             SCOPED_TRACE(::testing::Message() << NameOf(path) << ", " << n << " pixels");
@@ -225,9 +227,7 @@ TEST(HalftoneFast, MatchesPlainPathForEveryShapeAndBandSplit) {
                     row += rows;
                 }
                 for (auto band = bands.rbegin(); band != bands.rend(); ++band)
-                    FastStretchRows(plan, *tables,
-                                    path == KernelPath::Avx2 ? Avx2Kernels() : Sse2Kernels(),
-                                    band->first, band->second);
+                    FastStretchRows(plan, *tables, *KernelsOf(path), band->first, band->second);
                 ASSERT_EQ(Compare(fast, plain, 0xA5), "");
             }
         }

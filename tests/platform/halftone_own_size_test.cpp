@@ -55,6 +55,8 @@ InfoBlock BlockFor(const Format& f, LONG width, LONG height, std::mt19937& rng) 
 class OwnSizeCopy : public ::testing::Test {
 protected:
     void TearDown() override { SetKernelPath(saved_); }
+    // The copy belongs to the fast paths, which only x86-64 builds have.
+    static bool SkipWithoutFastPath() { return !KernelPathAvailable(KernelPath::Sse2); }
     KernelPath saved_ = CurrentKernelPath();
 };
 
@@ -78,6 +80,7 @@ const Geometry kGeometries[] = {
 // Every byte of the destination, padding and pixels outside the rectangle
 // included, the plain filter's.
 TEST_F(OwnSizeCopy, StretchBltGivesThePlainFiltersBytesForEveryFormatPair) {
+    if (SkipWithoutFastPath()) GTEST_SKIP() << "no fast halftone path in this build";
     std::mt19937 rng(13);
     for (const Geometry& g : kGeometries) {
         for (const Format& from : kFormats) {
@@ -109,6 +112,7 @@ TEST_F(OwnSizeCopy, StretchBltGivesThePlainFiltersBytesForEveryFormatPair) {
 
 // Unscaled drawing of caller-owned bits, also from a band of scan lines.
 TEST_F(OwnSizeCopy, SetDIBitsToDeviceGivesThePlainFiltersBytes) {
+    if (SkipWithoutFastPath()) GTEST_SKIP() << "no fast halftone path in this build";
     std::mt19937 rng(31);
     for (const Format& from : kFormats) {
         SCOPED_TRACE(from.name);

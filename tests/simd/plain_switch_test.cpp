@@ -1,11 +1,14 @@
 // VS_SIMD=plain is read once, at the first choice of code, so each case
-// runs in a process of its own: a death test re-runs this program with the
-// environment the case sets, and the child reports what every engine chose.
+// runs in a process of its own: a death test forks a child after setting
+// the environment, and the child reports what every engine chose. The
+// parent never chooses, so every child chooses afresh (and the fork needs
+// no re-run of this program, which an emulator could not follow).
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "../resample/picture.h"
 #include "halftone.h"
@@ -64,7 +67,7 @@ void SetEnvironment(const Environment& e) {
 
 class PlainSwitchDeathTest : public ::testing::Test {
 protected:
-    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "fast"); }
 };
 
 TEST_F(PlainSwitchDeathTest, VsSimdPlainMakesEveryEnginePlain) {
@@ -73,10 +76,27 @@ TEST_F(PlainSwitchDeathTest, VsSimdPlainMakesEveryEnginePlain) {
                 "resample=plain,plain,plain halftone=plain zoom=plain\n");
 }
 
+// The report of ReportChoices when every method of the scaler takes `resample`.
+std::string Choices(const std::string& resample, const char* halftone, std::string_view zoom) {
+    return "resample=" + resample + "," + resample + "," + resample + " halftone=" + halftone +
+           " zoom=" + std::string(zoom) + "\n";
+}
+
 TEST_F(PlainSwitchDeathTest, WithoutItEachEngineTakesItsFastestCode) {
+    using platform::gdi::KernelPath;
+    using zoomdemo::ZoomPath;
+    // What this build and processor run, fastest first (x86-64 with AVX2:
+    // avx2 everywhere; other processors: the baseline rows and the plain
+    // halftone stretch).
     const bool avx2 = platform::ProcessorFeatures().avx2;
-    const std::string fastest = avx2 ? "resample=avx2,avx2,avx2 halftone=avx2 zoom=avx2\n"
-                                     : "resample=baseline,baseline,baseline halftone=sse2 zoom=sse2\n";
+    KernelPath halftone = KernelPath::Plain;
+    for (KernelPath path : {KernelPath::Sse2, KernelPath::Avx2})
+        if (platform::gdi::KernelPathAvailable(path)) halftone = path;
+    ZoomPath zoom = ZoomPath::Portable;
+    for (ZoomPath path : {ZoomPath::Sse2, ZoomPath::Avx2})
+        if (zoomdemo::ZoomPathRuns(path)) zoom = path;
+    const std::string fastest = Choices(avx2 ? "avx2" : "baseline", HalftoneName(halftone),
+                                        zoomdemo::ZoomPathName(zoom));
     for (const char* simd : {static_cast<const char*>(nullptr), "", "native", "PLAIN"}) {
         SetEnvironment({simd, nullptr, nullptr});
         EXPECT_EXIT(ReportChoices(), ::testing::ExitedWithCode(0), fastest)
@@ -87,8 +107,10 @@ TEST_F(PlainSwitchDeathTest, WithoutItEachEngineTakesItsFastestCode) {
 // An engine's own switch is finer and wins for that engine alone.
 TEST_F(PlainSwitchDeathTest, AnEnginesOwnSwitchOverridesItForThatEngine) {
     SetEnvironment({"plain", "sse2", "portable"});
+    // SSE2 is the halftone's wherever it has a fast path at all.
+    const bool sse2 = platform::gdi::KernelPathAvailable(platform::gdi::KernelPath::Sse2);
     EXPECT_EXIT(ReportChoices(), ::testing::ExitedWithCode(0),
-                "resample=plain,plain,plain halftone=sse2 zoom=portable\n");
+                Choices("plain", sse2 ? "sse2" : "plain", "portable"));
 }
 
 }  // namespace
