@@ -104,10 +104,15 @@ protected:
             if (setting.asNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
                 _exit(126);
             }
-            std::vector<char*> argv{const_cast<char*>(kVscale.c_str())};
+            std::vector<char*> argv;
+#ifdef VS_TOOL_EMULATOR
+            // A cross-built tool runs under the emulator that runs the tests.
+            argv.push_back(const_cast<char*>(VS_TOOL_EMULATOR));
+#endif
+            argv.push_back(const_cast<char*>(kVscale.c_str()));
             for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
-            execv(kVscale.c_str(), argv.data());
+            execv(argv[0], argv.data());
             _exit(127);
         }
         Outcome r;
