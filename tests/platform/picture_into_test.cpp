@@ -144,24 +144,24 @@ TEST(PictureInto, JpegOfEveryColourLayoutAndOrientation) {
 
 // Rows as PNG stores them: `channels` samples of `depth` bits a pixel.
 PngSpec NoisyPng(int w, int h, int color_type, int depth, bool interlaced, std::uint32_t seed) {
-    PngSpec spec;
-    spec.width = w;
-    spec.height = h;
-    spec.color_type = color_type;
-    spec.bit_depth = depth;
-    spec.interlaced = interlaced;
+    PngSpec desc;
+    desc.width = w;
+    desc.height = h;
+    desc.color_type = color_type;
+    desc.bit_depth = depth;
+    desc.interlaced = interlaced;
     int channels = 1;
     if (color_type == PNG_COLOR_TYPE_RGB) channels = 3;
     if (color_type == PNG_COLOR_TYPE_RGBA) channels = 4;
     if (color_type == PNG_COLOR_TYPE_GRAY_ALPHA) channels = 2;
     const std::size_t row_bytes = (std::size_t(w) * channels * depth + 7) / 8;
-    for (int y = 0; y < h; ++y) spec.rows.push_back(Noise(row_bytes, seed + std::uint32_t(y)));
+    for (int y = 0; y < h; ++y) desc.rows.push_back(Noise(row_bytes, seed + std::uint32_t(y)));
     if (color_type == PNG_COLOR_TYPE_PALETTE) {
         for (int i = 0; i < (1 << depth); ++i)
-            spec.palette.push_back({png_byte(i * 37), png_byte(255 - i * 11), png_byte(i * 101)});
-        for (int i = 0; i < (1 << depth) / 2; ++i) spec.trns_alpha.push_back(png_byte(i * 53));
+            desc.palette.push_back({png_byte(i * 37), png_byte(255 - i * 11), png_byte(i * 101)});
+        for (int i = 0; i < (1 << depth) / 2; ++i) desc.trns_alpha.push_back(png_byte(i * 53));
     }
-    return spec;
+    return desc;
 }
 
 TEST(PictureInto, PngOfEveryColourTypeDepthAndInterlace) {
@@ -181,8 +181,8 @@ TEST(PictureInto, PngOfEveryColourTypeDepthAndInterlace) {
         for (const int depth : t.depths)
             for (const auto& [w, h] : sizes)
                 for (const bool interlaced : {false, true}) {
-                    const PngSpec spec = NoisyPng(w, h, t.color_type, depth, interlaced, seed++);
-                    ExpectSame(EncodePng(spec), "colour type " + std::to_string(t.color_type) + ", " +
+                    const PngSpec desc = NoisyPng(w, h, t.color_type, depth, interlaced, seed++);
+                    ExpectSame(EncodePng(desc), "colour type " + std::to_string(t.color_type) + ", " +
                                                     std::to_string(depth) + " bits, " + std::to_string(w) +
                                                     " x " + std::to_string(h) +
                                                     (interlaced ? ", interlaced" : ""));
@@ -196,11 +196,11 @@ TEST(PictureInto, GifFramesClippedTransparentAndInterlaced) {
     for (int i = 0; i < 16; ++i) map.push_back({GifByteType(i * 16), GifByteType(255 - i * 9), GifByteType(i * 5)});
     for (const bool interlaced : {false, true}) {
         for (const int transparent : {-1, 3}) {
-            GifSpec spec;
-            spec.screen_width = 13;
-            spec.screen_height = 11;
-            spec.global_map = map;
-            spec.transparent = transparent;
+            GifSpec desc;
+            desc.screen_width = 13;
+            desc.screen_height = 11;
+            desc.global_map = map;
+            desc.transparent = transparent;
             GifFrame frame;
             frame.left = 4;
             frame.top = 2;
@@ -209,8 +209,8 @@ TEST(PictureInto, GifFramesClippedTransparentAndInterlaced) {
             frame.interlaced = interlaced;
             frame.indices = Noise(std::size_t(frame.width) * frame.height, 5);
             for (std::uint8_t& i : frame.indices) i = std::uint8_t(i % 20);  // some past the table
-            spec.frames.push_back(frame);
-            ExpectSame(EncodeGif(spec), std::string(interlaced ? "interlaced" : "plain") +
+            desc.frames.push_back(frame);
+            ExpectSame(EncodeGif(desc), std::string(interlaced ? "interlaced" : "plain") +
                                             (transparent >= 0 ? ", transparent" : ""));
         }
     }
