@@ -42,8 +42,9 @@ void PrintHelp() {
                "                Default 10.\n"
                "  --repeat N    zoom N times and print the median and the fastest time.\n"
                "  --threads N   zoom on at most N threads. Default: all cores.\n\n"
-               "Pictures above 1024 pixels a side are refused. VS_ZOOM_PATH=plain in the\n"
-               "environment forces the reference routine (one thread, pixel by pixel).\n",
+               "Pictures above 1024 pixels a side are refused. VS_SIMD=plain (every\n"
+               "engine) or VS_ZOOM_PATH=plain (this one) in the environment forces the\n"
+               "reference routine (one thread, pixel by pixel).\n",
                stdout);
 }
 
