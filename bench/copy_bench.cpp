@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "bench_statistics.h"
 
 namespace {
 
@@ -51,10 +52,7 @@ const int kRegistered = [] {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Repetitions(5)
-            ->ComputeStatistics("min",
-                                [](const std::vector<double>& v) {
-                                    return *std::min_element(v.begin(), v.end());
-                                })
+            ->ComputeStatistics("min", vs_bench::Min)
             ->ReportAggregatesOnly(true);
     return 0;
 }();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../platform/src/halftone.h"
+#include "bench_statistics.h"
 
 namespace {
 
@@ -69,7 +70,6 @@ void BM_StretchAll(benchmark::State& state, Workload load, bool all_threads) {
     state.SetItemsProcessed(state.iterations() * std::int64_t{load.dst_w} * load.dst_h);
 }
 
-double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 // A shared machine's load moves the medians: VS_BENCH_REPETITIONS asks for
 // more repetitions than the default 5.
@@ -88,7 +88,7 @@ const int kRegistered = [] {
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
                 ->Repetitions(kRepetitions)
-                ->ComputeStatistics("min", Min)
+                ->ComputeStatistics("min", vs_bench::Min)
                 ->ReportAggregatesOnly(true);
     return 0;
 }();

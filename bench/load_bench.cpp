@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "scale/surface.h"
+#include "bench_statistics.h"
 
 namespace {
 
@@ -59,10 +60,7 @@ const int kRegistered = [] {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Repetitions(7)
-            ->ComputeStatistics("min",
-                                [](const std::vector<double>& v) {
-                                    return *std::min_element(v.begin(), v.end());
-                                })
+            ->ComputeStatistics("min", vs_bench::Min)
             ->ReportAggregatesOnly(true);
     }
     return 0;

@@ -31,6 +31,7 @@
 #include "scale/resample.h"
 #include "scale/resample_kernels.h"
 #include "scale/surface.h"
+#include "bench_statistics.h"
 
 namespace {
 
@@ -149,13 +150,12 @@ void BM_Tables(benchmark::State& state, Workload load) {
     }
 }
 
-double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 void Configure(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Repetitions(5)
-        ->ComputeStatistics("min", Min)
+        ->ComputeStatistics("min", vs_bench::Min)
         ->ReportAggregatesOnly(true);
 }
 

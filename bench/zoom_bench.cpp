@@ -18,6 +18,7 @@
 #include "zoomdemo/run_zoom.h"
 #include "zoomdemo/zoom_mapping.h"
 #include "zoomdemo/zoom_paths.h"
+#include "bench_statistics.h"
 
 namespace {
 
@@ -109,7 +110,6 @@ void BM_ZoomOutputCopy(benchmark::State& state) {
     state.SetLabel(kOptimisedBuild ? "memcpy" : "memcpy, unoptimised build");
 }
 
-double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 BENCHMARK(BM_ZoomRoutine)
     ->ArgNames({"side", "slider", "threads"})
@@ -120,7 +120,7 @@ BENCHMARK(BM_ZoomRoutine)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(5)
-    ->ComputeStatistics("min", Min)
+    ->ComputeStatistics("min", vs_bench::Min)
     ->DisplayAggregatesOnly(true);
 
 BENCHMARK(BM_ZoomRoutinePlain)
@@ -130,7 +130,7 @@ BENCHMARK(BM_ZoomRoutinePlain)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(3)
-    ->ComputeStatistics("min", Min)
+    ->ComputeStatistics("min", vs_bench::Min)
     ->DisplayAggregatesOnly(true);
 
 BENCHMARK(BM_ZoomOutputCopy)
@@ -140,7 +140,7 @@ BENCHMARK(BM_ZoomOutputCopy)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(5)
-    ->ComputeStatistics("min", Min)
+    ->ComputeStatistics("min", vs_bench::Min)
     ->DisplayAggregatesOnly(true);
 
 BENCHMARK(BM_ZoomColumnTable)
@@ -149,7 +149,7 @@ BENCHMARK(BM_ZoomColumnTable)
     ->Args({1024, 20})
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
-    ->ComputeStatistics("min", Min)
+    ->ComputeStatistics("min", vs_bench::Min)
     ->DisplayAggregatesOnly(true);
 
 }  // namespace

@@ -40,6 +40,7 @@
 #include "platform/gdi.h"
 #include "scale/resample.h"
 #include "scale/surface.h"
+#include "../bench_statistics.h"
 
 namespace {
 
@@ -258,7 +259,6 @@ void BM_SorvelScrollStep(benchmark::State& state) {
     }
 }
 
-double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 void Register() {
     benchmark::AddCustomContext("build", kBuild);
@@ -272,7 +272,7 @@ void Register() {
             ->Unit(benchmark::kMillisecond)
             ->Iterations(huge ? 1 : 3)
             ->Repetitions(huge ? 3 : 5)
-            ->ComputeStatistics("min", Min)
+            ->ComputeStatistics("min", vs_bench::Min)
             ->ReportAggregatesOnly(true);
     }
     // One line of the bar and one wheel notch (60 pixels at three lines).
@@ -284,14 +284,14 @@ void Register() {
         ->Arg(60)
         ->Iterations(200)
         ->Repetitions(3)
-        ->ComputeStatistics("min", Min)
+        ->ComputeStatistics("min", vs_bench::Min)
         ->ReportAggregatesOnly(true);
     benchmark::RegisterBenchmark("SorvelFirstPaint/1024x1024_x2", BM_SorvelToFirstPaint)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(5)
         ->Repetitions(3)
-        ->ComputeStatistics("min", Min)
+        ->ComputeStatistics("min", vs_bench::Min)
         ->ReportAggregatesOnly(true);
     benchmark::RegisterBenchmark("SorvelScrollStep/1024x1024_x2", BM_SorvelScrollStep)
         ->UseManualTime()
@@ -300,7 +300,7 @@ void Register() {
         ->Arg(60)
         ->Iterations(200)
         ->Repetitions(3)
-        ->ComputeStatistics("min", Min)
+        ->ComputeStatistics("min", vs_bench::Min)
         ->ReportAggregatesOnly(true);
 }
 
