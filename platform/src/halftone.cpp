@@ -14,7 +14,7 @@
 
 #include "dib_pixels.h"
 #include "halftone_fast.h"
-#include "platform/cpu_features.h"
+#include "core/cpu_features.h"
 
 namespace platform::gdi {
 
@@ -72,13 +72,6 @@ AxisTaps BuildAxisTaps(Sampling sampling, std::int64_t dst_pos, std::int64_t dst
         taps.start.push_back(static_cast<std::int32_t>(taps.weight.size()));
     }
     return taps;
-}
-
-ExactDivider::ExactDivider(std::uint64_t d) {
-    const unsigned log2_ceil = d <= 1 ? 0 : 64 - std::countl_zero(d - 1);
-    s_ = 8 + 2 * log2_ceil;
-    const unsigned __int128 power = static_cast<unsigned __int128>(1) << s_;
-    m_ = static_cast<std::uint64_t>((power + d - 1) / d);
 }
 
 StretchPlan PlanStretch(Sampling sampling, const PixelView& dst,
@@ -201,8 +194,8 @@ void StretchRows(const StretchPlan& plan, int row_begin, int row_end) {
     int full_end = full_begin;
     while (full_end < n && tx.total[full_end] == tx.full_total) ++full_end;
     const std::uint64_t full_total = std::uint64_t(tx.full_total * ty.full_total);
-    const bool fast_full = full_total <= ExactDivider::kMaxDivisor;
-    const ExactDivider full_divider(fast_full ? full_total : 1);
+    const bool fast_full = full_total <= core::WideDivider::kMaxDivisor;
+    const core::WideDivider full_divider(fast_full ? full_total : 1);
 
     for (int j = row_begin; j < row_end; ++j) {
         const std::int32_t k0 = ty.start[j];
@@ -247,7 +240,7 @@ const HalftoneKernels* KernelsOf(KernelPath path) {
 }
 
 bool KernelPathAvailable(KernelPath path) {
-    const CpuFeatures& cpu = ProcessorFeatures();
+    const core::CpuFeatures& cpu = core::ProcessorFeatures();
     switch (path) {
         case KernelPath::Plain: return true;
         case KernelPath::Sse2: return KernelsOf(path) != nullptr && cpu.sse2;
@@ -262,7 +255,7 @@ KernelPath PathFromEnvironment() {
     const char* name = std::getenv("VS_HALFTONE");
     const std::string_view wanted = name != nullptr ? name : "";
     KernelPath path = KernelPath::Plain;
-    if (!platform::PlainCodeForced()) {
+    if (!core::PlainCodeForced()) {
         for (KernelPath fastest : {KernelPath::Avx2, KernelPath::Sse2})
             if (path == KernelPath::Plain && KernelPathAvailable(fastest)) path = fastest;
     }

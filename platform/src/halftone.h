@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/exact_division.h"
 #include "dib_format.h"
 
 namespace platform::gdi {
@@ -54,22 +55,6 @@ enum class Sampling { Area, Nearest };
 AxisTaps BuildAxisTaps(Sampling sampling, std::int64_t dst_pos, std::int64_t dst_len,
                        int dst_limit, std::int64_t src_pos, std::int64_t src_len,
                        int src_lo, int src_hi);
-
-// Exact floor(n / d) for 0 <= n < 256 * d, 1 <= d <= 2^40, by one 128-bit
-// multiply: m = ceil(2^s / d) with 2^s >= 256 d^2 makes the error of n * m /
-// 2^s below 1 / d.
-class ExactDivider {
-public:
-    static constexpr std::uint64_t kMaxDivisor = std::uint64_t{1} << 40;
-    explicit ExactDivider(std::uint64_t d);
-    std::uint64_t operator()(std::uint64_t n) const {
-        return static_cast<std::uint64_t>((static_cast<unsigned __int128>(n) * m_) >> s_);
-    }
-
-private:
-    std::uint64_t m_ = 0;
-    unsigned s_ = 0;
-};
 
 // Everything a band of destination rows needs, built once per call; bands
 // only read it, so any split of the rows gives the same bytes.

@@ -6,20 +6,6 @@
 
 namespace platform::gdi {
 
-LaneDivider::LaneDivider(std::uint32_t d) {
-    // The least s with 2^s >= 256 d^2.
-    const std::uint64_t square = std::uint64_t{d} * d;
-    s = 8 + (square <= 1 ? 0 : 64 - std::countl_zero(square - 1));
-    m = static_cast<std::uint32_t>(((std::uint64_t{1} << s) + d - 1) / d);
-}
-
-NarrowDivider::NarrowDivider(std::uint32_t d) {
-    const std::uint32_t square = d * d;
-    const unsigned s = std::max(16, 8 + (32 - std::countl_zero(square - 1)));
-    shift = s - 16;
-    m = static_cast<std::uint32_t>(((std::uint64_t{1} << s) + d - 1) / d);
-}
-
 namespace {
 
 bool AllFull(const AxisTaps& taps) {
@@ -66,7 +52,7 @@ std::optional<FastPlan> PlanFast(const StretchPlan& plan) {
     // Weights never exceed the full total; the kernels multiply 15-bit weights.
     if (!AllFull(x) || !AllFull(y) || y.full_total >= (1 << 15)) return std::nullopt;
     const std::uint64_t total = std::uint64_t(x.full_total) * std::uint64_t(y.full_total);
-    if (total > ExactDivider::kMaxDivisor) return std::nullopt;
+    if (total > core::WideDivider::kMaxDivisor) return std::nullopt;
 
     FastPlan fast;
     fast.total = total;
@@ -100,7 +86,7 @@ namespace {
 
 // The horizontal passes over one row of vertical sums. `Divide` is the
 // exact divider for the plan's total: LaneDivider when it allows, else
-// ExactDivider. Sums stay below 256 times the total.
+// WideDivider. Sums stay below 256 times the total.
 template <class Divide>
 void TwoTapRow(const FastPlan& fast, const std::uint32_t* sums, int n, std::uint64_t half,
                const Divide& divide, BYTE* out) {
@@ -190,7 +176,7 @@ void FastStretchRows(const StretchPlan& plan, const FastPlan& fast,
 
     const bool narrow = fast.total <= LaneDivider::kMaxDivisor;
     const LaneDivider lane_divide(narrow ? static_cast<std::uint32_t>(fast.total) : 1);
-    const ExactDivider wide_divide(fast.total);
+    const core::WideDivider wide_divide(fast.total);
     const NarrowDivider narrow_divide(narrow_lanes ? static_cast<std::uint32_t>(fast.total) : 2);
     const BYTE* above = nullptr;
     for (int j = row_begin; j < row_end; ++j) {

@@ -19,35 +19,13 @@
 #include <optional>
 #include <vector>
 
+#include "core/exact_division.h"
 #include "halftone.h"
 
 namespace platform::gdi {
 
-// Exact floor(n / d) for 0 <= n < 256 d, 1 <= d <= kMaxDivisor, with a
-// 32-bit multiplier so that vector lanes can do it: m = ceil(2^s / d) with
-// 2^s >= 256 d^2 keeps n * m / 2^s below n / d + 1 / d (as ExactDivider
-// argues), and m < 512 d + 1 <= 2^32 while d < 2^23.
-struct LaneDivider {
-    static constexpr std::uint32_t kMaxDivisor = (1u << 23) - 1;
-    explicit LaneDivider(std::uint32_t d);
-    std::uint32_t operator()(std::uint32_t n) const {
-        return static_cast<std::uint32_t>((std::uint64_t{n} * m) >> s);
-    }
-    std::uint32_t m = 0;
-    unsigned s = 0;
-};
-
-// The same for 16-bit lanes: floor(n / d) = (n * m / 2^16) >> shift for
-// 0 <= n < 256 d, 2 <= d <= kMaxDivisor, with 2^(16 + shift) >= 256 d^2 as
-// above and s raised to at least 16 so that m = ceil(2^(16 + shift) / d)
-// stays below 2^16.
-struct NarrowDivider {
-    static constexpr std::uint32_t kMaxDivisor = 127;
-    explicit NarrowDivider(std::uint32_t d);
-    std::uint32_t operator()(std::uint32_t n) const { return ((n * m) >> 16) >> shift; }
-    std::uint32_t m = 0;
-    unsigned shift = 0;
-};
+using core::LaneDivider;
+using core::NarrowDivider;
 
 // The vector kernels, one table per instruction set, same results.
 struct HalftoneKernels {

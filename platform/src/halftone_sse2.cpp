@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 
 #include "halftone_fast.h"
-#include "platform/cpu_features.h"
+#include "core/cpu_features.h"
 
 namespace platform::gdi {
 namespace {
@@ -103,7 +103,7 @@ void NarrowBlockMeans(const BYTE* const* rows, const std::int32_t* weights, int 
 const HalftoneKernels& Sse2Kernels() {
     static const HalftoneKernels kernels{
         VerticalSums, BlockMeans, NarrowBlockMeans,
-        platform::ProcessorFeatures().ssse3 ? Ssse3Box2x2Means : nullptr};
+        core::ProcessorFeatures().ssse3 ? Ssse3Box2x2Means : nullptr};
     return kernels;
 }
 

@@ -3,7 +3,7 @@
 // VS_SIMD=plain for every engine at once.
 #include <atomic>
 
-#include "platform/cpu_features.h"
+#include "core/cpu_features.h"
 #include "scale/resample_kernels.h"
 
 namespace scale {
@@ -11,7 +11,7 @@ namespace {
 
 std::atomic<bool> plain_forced{false};
 
-bool HasAvx2() { return platform::ProcessorFeatures().avx2; }
+bool HasAvx2() { return core::ProcessorFeatures().avx2; }
 
 }  // namespace
 
@@ -22,7 +22,7 @@ std::vector<KernelSet> AvailableKernelSets() {
 }
 
 KernelSet DefaultKernelSet() {
-    if (plain_forced || platform::PlainCodeForced()) return KernelSet::Plain;
+    if (plain_forced || core::PlainCodeForced()) return KernelSet::Plain;
     return HasAvx2() ? KernelSet::Avx2 : KernelSet::Baseline;
 }
 

@@ -21,37 +21,6 @@ using namespace gdi;
 using testing_support::Header;
 using testing_support::Section;
 
-TEST(NarrowDivider, EqualsDivisionOverItsWholeRange) {
-    for (std::uint32_t d = 2; d <= NarrowDivider::kMaxDivisor; ++d) {
-        const NarrowDivider divide(d);
-        ASSERT_LT(divide.m, 1u << 16) << d;
-        for (std::uint32_t n = 0; n < 256 * d; ++n) ASSERT_EQ(divide(n), n / d) << n << " / " << d;
-    }
-}
-
-TEST(LaneDivider, EqualsDivisionOverItsRange) {
-    for (std::uint32_t d = 1; d <= 700; ++d) {
-        const LaneDivider divide(d);
-        for (std::uint32_t n = 0; n < 256 * d; ++n) ASSERT_EQ(divide(n), n / d) << n << " / " << d;
-    }
-    // Larger divisors: every quotient at both ends of its remainders, and
-    // random numerators; the largest divisors among them.
-    std::mt19937 rng(11);
-    std::vector<std::uint32_t> divisors = {LaneDivider::kMaxDivisor, LaneDivider::kMaxDivisor - 1,
-                                           1u << 22, (1u << 22) + 1, (1u << 22) - 1};
-    for (int i = 0; i < 3000; ++i) divisors.push_back(1 + rng() % LaneDivider::kMaxDivisor);
-    for (const std::uint32_t d : divisors) {
-        const LaneDivider divide(d);
-        for (std::uint32_t q = 0; q < 256; ++q)
-            for (const std::uint32_t r : {0u, d / 2, d - 1})
-                ASSERT_EQ(divide(q * d + r), q) << q * d + r << " / " << d;
-        for (int i = 0; i < 50; ++i) {
-            const std::uint32_t n = rng() % (256 * d);
-            ASSERT_EQ(divide(n), n / d) << n << " / " << d;
-        }
-    }
-}
-
 // The fast paths this build and processor run (none outside x86-64).
 std::vector<KernelPath> FastPaths() {
     std::vector<KernelPath> paths;

@@ -241,30 +241,5 @@ TEST(Halftone, BandsAndThreadsMatchOneCall) {
     EXPECT_EQ(FirstDifference(single, threaded), "");
 }
 
-// The reciprocal divider against the exact quotient over its whole range for
-// small divisors, and at the ends of the range for large ones.
-TEST(ExactDivider, EqualsDivisionOverItsRange) {
-    for (std::uint64_t d = 1; d <= 700; ++d) {
-        const gdi::ExactDivider divide(d);
-        for (std::uint64_t n = 0; n < 256 * d; ++n)
-            ASSERT_EQ(divide(n), n / d) << n << " / " << d;
-    }
-    std::mt19937_64 rng(5);
-    for (int i = 0; i < 20000; ++i) {
-        const std::uint64_t d = 1 + rng() % gdi::ExactDivider::kMaxDivisor;
-        const gdi::ExactDivider divide(d);
-        for (const std::uint64_t n : {std::uint64_t{0}, d - 1, d, 255 * d + d / 2,
-                                      256 * d - 1, rng() % (256 * d)})
-            ASSERT_EQ(divide(n), n / d) << n << " / " << d;
-    }
-    for (const std::uint64_t d : {gdi::ExactDivider::kMaxDivisor, (std::uint64_t{1} << 39) + 1,
-                                  std::uint64_t{(1u << 31) - 1}}) {
-        const gdi::ExactDivider divide(d);
-        for (std::uint64_t q = 0; q < 256; ++q)
-            for (const std::uint64_t r : {std::uint64_t{0}, d - 1})
-                ASSERT_EQ(divide(q * d + r), q) << d;
-    }
-}
-
 }  // namespace
 }  // namespace platform

@@ -12,7 +12,7 @@
 #include <tbb/global_control.h>
 
 #include "picture.h"
-#include "platform/cpu_features.h"
+#include "core/cpu_features.h"
 #include "scale/resample.h"
 
 namespace resample_test {
@@ -223,7 +223,7 @@ TEST(KernelChoiceTest, ForcingPlainMakesMethodsPlain) {
     scale::ForcePlainKernels(false);
     // Unforced, the methods are fast unless the environment says VS_SIMD=plain.
     EXPECT_EQ(scale::NearestMethod(FrameOf(src, dst)).Kernels() == KernelSet::Plain,
-              platform::PlainCodeForced());
+              core::PlainCodeForced());
 }
 
 // Through ScaleDIB: the default kernels at 1, 2, 3 and 8 threads against

@@ -12,7 +12,7 @@
 
 #include "../resample/picture.h"
 #include "halftone.h"
-#include "platform/cpu_features.h"
+#include "core/cpu_features.h"
 #include "scale/resample_kernels.h"
 #include "zoomdemo/zoom_paths.h"
 
@@ -88,7 +88,7 @@ TEST_F(PlainSwitchDeathTest, WithoutItEachEngineTakesItsFastestCode) {
     // What this build and processor run, fastest first (x86-64 with AVX2:
     // avx2 everywhere; other processors: the baseline rows and the plain
     // halftone stretch).
-    const bool avx2 = platform::ProcessorFeatures().avx2;
+    const bool avx2 = core::ProcessorFeatures().avx2;
     KernelPath halftone = KernelPath::Plain;
     for (KernelPath path : {KernelPath::Sse2, KernelPath::Avx2})
         if (platform::gdi::KernelPathAvailable(path)) halftone = path;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cpu_features.h"
+#include "core/cpu_features.h"
 #include "zoomdemo/magnification.h"
 #include "zoomdemo/pixel_grid.h"
 #include "zoomdemo/run_zoom.h"
@@ -242,7 +242,7 @@ TEST(ZoomPaths, NamesAndTheEnvironmentSwitch) {
     EXPECT_EQ(zoomdemo::DefaultZoomPath(), ZoomPath::Portable);
     ::setenv("VS_ZOOM_PATH", "no such path", 1);
     const ZoomPath fastest = zoomdemo::DefaultZoomPath();
-    EXPECT_EQ(fastest == ZoomPath::Plain, platform::PlainCodeForced());
+    EXPECT_EQ(fastest == ZoomPath::Plain, core::PlainCodeForced());
     EXPECT_TRUE(zoomdemo::ZoomPathRuns(fastest));
     if (old) ::setenv("VS_ZOOM_PATH", saved.c_str(), 1); else ::unsetenv("VS_ZOOM_PATH");
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "platform/cpu_features.h"
+#include "core/cpu_features.h"
 #include "zoom_kernels.h"
 
 namespace zoomdemo {
@@ -16,7 +16,7 @@ const RowKernels* KernelsOf(ZoomPath path) {
         case ZoomPath::Portable: return &kPortableKernels;
 #if defined(__x86_64__)
         case ZoomPath::Sse2: return &kSse2Kernels;
-        case ZoomPath::Avx2: return platform::ProcessorFeatures().avx2 ? &kAvx2Kernels : nullptr;
+        case ZoomPath::Avx2: return core::ProcessorFeatures().avx2 ? &kAvx2Kernels : nullptr;
 #else
         case ZoomPath::Sse2:
         case ZoomPath::Avx2: return nullptr;
@@ -58,7 +58,7 @@ ZoomPath DefaultZoomPath() {
         const std::optional<ZoomPath> path = ZoomPathNamed(forced);
         if (path && ZoomPathRuns(*path)) return *path;
     }
-    if (platform::PlainCodeForced()) return ZoomPath::Plain;
+    if (core::PlainCodeForced()) return ZoomPath::Plain;
     for (ZoomPath path : {ZoomPath::Avx2, ZoomPath::Sse2}) {
         if (ZoomPathRuns(path)) return path;
     }

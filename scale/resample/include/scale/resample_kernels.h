@@ -12,10 +12,13 @@
 #include <optional>
 #include <vector>
 
-#include "scale/exact_divider.h"
+#include "core/exact_division.h"
 #include "scale/surface.h"
 
 namespace scale {
+
+using core::ExactDivider;
+using core::ReciprocalDivider;
 
 // The per-call quantities that every method reads. Indices are memory
 // indices (row 0 is the bottom line of the picture).

@@ -1,9 +1,9 @@
-#include "platform/cpu_features.h"
+#include "core/cpu_features.h"
 
 #include <cstdlib>
 #include <string_view>
 
-namespace platform {
+namespace core {
 namespace {
 
 CpuFeatures Probe() {
@@ -32,4 +32,4 @@ bool PlainCodeForced() {
     return forced;
 }
 
-}  // namespace platform
+}  // namespace core

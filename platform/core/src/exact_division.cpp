@@ -1,8 +1,10 @@
-#include "scale/exact_divider.h"
+#include "core/exact_division.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 
-namespace scale {
+namespace core {
 
 std::optional<ExactDivider> ExactDivider::For(std::uint32_t d, std::uint32_t n_max) {
     if (d == 0) return std::nullopt;
@@ -16,6 +18,27 @@ std::optional<ExactDivider> ExactDivider::For(std::uint32_t d, std::uint32_t n_m
         }
     }
     return std::nullopt;
+}
+
+LaneDivider::LaneDivider(std::uint32_t d) {
+    // The least s with 2^s >= 256 d^2.
+    const std::uint64_t square = std::uint64_t{d} * d;
+    s = 8 + (square <= 1 ? 0 : 64 - std::countl_zero(square - 1));
+    m = static_cast<std::uint32_t>(((std::uint64_t{1} << s) + d - 1) / d);
+}
+
+NarrowDivider::NarrowDivider(std::uint32_t d) {
+    const std::uint32_t square = d * d;
+    const unsigned s = std::max(16, 8 + (32 - std::countl_zero(square - 1)));
+    shift = s - 16;
+    m = static_cast<std::uint32_t>(((std::uint64_t{1} << s) + d - 1) / d);
+}
+
+WideDivider::WideDivider(std::uint64_t d) {
+    const unsigned log2_ceil = d <= 1 ? 0 : 64 - std::countl_zero(d - 1);
+    s_ = 8 + 2 * log2_ceil;
+    const unsigned __int128 power = static_cast<unsigned __int128>(1) << s_;
+    m_ = static_cast<std::uint64_t>((power + d - 1) / d);
 }
 
 std::optional<ReciprocalDivider> ReciprocalDivider::For(std::uint32_t d, std::uint32_t n_max) {
@@ -32,4 +55,4 @@ std::optional<ReciprocalDivider> ReciprocalDivider::For(std::uint32_t d, std::ui
     return div;
 }
 
-}  // namespace scale
+}  // namespace core
