@@ -1,9 +1,7 @@
 // vscale: the scaler's and the zoom demo's engines without a window.
-#include <tbb/global_control.h>
 
 #include <cstdio>
 #include <new>
-#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -42,8 +40,7 @@ void PrintHelp(std::FILE* out) {
 
 int main(int argc, char** argv) {
     cli::PrepareStandardStreams();
-    std::optional<tbb::global_control> one_thread;
-    if (platform::AddressSpaceIsLimited()) one_thread.emplace(tbb::global_control::max_allowed_parallelism, 1);
+    const platform::OneThreadUnderAddressLimit thread_rule;
     std::vector<std::string_view> args(argv + 1, argv + argc);
     if (args.empty()) {
         PrintHelp(stderr);

@@ -6,9 +6,7 @@
 #include <QLocale>
 #include <QTimer>
 #include <QTranslator>
-#include <tbb/global_control.h>
 
-#include <optional>
 
 #include "forms/file_argument.h"
 #include "frm_main.h"
@@ -49,8 +47,7 @@ int main(int argc, char** argv) {
     const QString description = QStringLiteral("Enlarges and shrinks pictures smoothly.");
     if (const auto answered = forms::AnswerHelpOrVersion(argc, argv, name, version, description))
         return *answered;
-    std::optional<tbb::global_control> one_thread;
-    if (platform::AddressSpaceIsLimited()) one_thread.emplace(tbb::global_control::max_allowed_parallelism, 1);
+    const platform::OneThreadUnderAddressLimit thread_rule;
     QApplication app(argc, argv);
     QApplication::setApplicationName(name);
     QApplication::setApplicationVersion(version);

@@ -8,9 +8,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QTranslator>
-#include <tbb/global_control.h>
 
-#include <optional>
 
 #include "form1.h"
 #include "forms/file_argument.h"
@@ -43,8 +41,7 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Zooms a picture of at most 1024 x 1024 pixels with one fast bilinear routine.");
     if (const auto answered = forms::AnswerHelpOrVersion(argc, argv, name, version, description))
         return *answered;
-    std::optional<tbb::global_control> one_thread;
-    if (platform::AddressSpaceIsLimited()) one_thread.emplace(tbb::global_control::max_allowed_parallelism, 1);
+    const platform::OneThreadUnderAddressLimit thread_rule;
     QApplication app(argc, argv);
     QApplication::setApplicationName(name);
     QApplication::setApplicationVersion(version);
