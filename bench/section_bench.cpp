@@ -24,7 +24,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
-#include "../platform/src/section_memory.h"
+#include "core/pixel_memory.h"
 #include "bench_statistics.h"
 #include "platform/gdi.h"
 #include "scale/resample.h"
@@ -137,7 +137,7 @@ bool Cycle(const Size& size, Memory how) {
 void BM_Section(benchmark::State& state, Size size, Memory how) {
     // From no kept block, then one untimed cycle: the figures are those of
     // the steady state, one result after another.
-    platform::gdi::DropKeptSectionMemory();
+    core::DropKeptPixelMemory();
     if (!Cycle(size, how)) state.SkipWithError("out of memory");
     for (auto _ : state) {
         if (!Cycle(size, how)) {
@@ -145,7 +145,7 @@ void BM_Section(benchmark::State& state, Size size, Memory how) {
             break;
         }
     }
-    platform::gdi::DropKeptSectionMemory();
+    core::DropKeptPixelMemory();
     state.SetBytesProcessed(state.iterations() * std::int64_t(SectionBytes(size)));
 }
 
@@ -172,14 +172,14 @@ bool ScaleAndDelete(const scale::ClsDIB& src, const Size& size, bool keep) {
     benchmark::DoNotOptimize(dest.DataPtr());
     benchmark::ClobberMemory();
     dest.Free();
-    if (!keep) platform::gdi::DropKeptSectionMemory();
+    if (!keep) core::DropKeptPixelMemory();
     return true;
 }
 
 void BM_ScaleDIBResult(benchmark::State& state, const Size* size, bool keep) {
     const scale::ClsDIB& src = HalfSizeSource(*size);
     scale::InitPtrs();
-    platform::gdi::DropKeptSectionMemory();
+    core::DropKeptPixelMemory();
     if (!ScaleAndDelete(src, *size, keep)) state.SkipWithError("ScaleDIB refused the request");
     for (auto _ : state) {
         if (!ScaleAndDelete(src, *size, keep)) {
@@ -187,7 +187,7 @@ void BM_ScaleDIBResult(benchmark::State& state, const Size* size, bool keep) {
             break;
         }
     }
-    platform::gdi::DropKeptSectionMemory();
+    core::DropKeptPixelMemory();
     state.SetBytesProcessed(state.iterations() * std::int64_t(SectionBytes(*size)));
 }
 

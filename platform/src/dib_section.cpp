@@ -8,12 +8,12 @@
 #include <malloc.h>
 
 #include "gdi_objects.h"
-#include "section_memory.h"
+#include "core/pixel_memory.h"
 
 namespace platform {
 namespace {
 
-HBITMAP MakeSection(const BITMAPINFO* pbmi, UINT usage, void** ppvBits, gdi::SectionFill fill) {
+HBITMAP MakeSection(const BITMAPINFO* pbmi, UINT usage, void** ppvBits, core::PixelFill fill) {
     if (ppvBits != nullptr) *ppvBits = nullptr;
     const auto layout = gdi::ReadDibLayout(pbmi, usage);
     if (!layout) return kNullBitmap;
@@ -21,7 +21,7 @@ HBITMAP MakeSection(const BITMAPINFO* pbmi, UINT usage, void** ppvBits, gdi::Sec
     auto bitmap = std::shared_ptr<gdi::BitmapObject>(new (std::nothrow) gdi::BitmapObject);
     if (!bitmap) return kNullBitmap;
     bitmap->layout = *layout;
-    bitmap->memory = gdi::AcquireSectionMemory(static_cast<std::size_t>(layout->size), fill);
+    bitmap->memory = core::AcquirePixelMemory(static_cast<std::size_t>(layout->size), fill);
     if (bitmap->Bits() == nullptr) return kNullBitmap;
 
     BITMAPINFOHEADER& h = bitmap->header;
@@ -41,16 +41,16 @@ HBITMAP MakeSection(const BITMAPINFO* pbmi, UINT usage, void** ppvBits, gdi::Sec
 
 HBITMAP CreateDIBSection(HDC /*hdc*/, const BITMAPINFO* pbmi, UINT usage,
                          void** ppvBits, void* /*hSection*/, DWORD /*offset*/) {
-    return MakeSection(pbmi, usage, ppvBits, gdi::SectionFill::kZeroed);
+    return MakeSection(pbmi, usage, ppvBits, core::PixelFill::kZeroed);
 }
 
 HBITMAP CreateDIBSectionToOverwrite(HDC /*hdc*/, const BITMAPINFO* pbmi, UINT usage,
                                     void** ppvBits) {
-    return MakeSection(pbmi, usage, ppvBits, gdi::SectionFill::kOverwritten);
+    return MakeSection(pbmi, usage, ppvBits, core::PixelFill::kOverwritten);
 }
 
 void ReleaseSpareSectionMemory() {
-    gdi::DropKeptSectionMemory();
+    core::DropKeptPixelMemory();
     malloc_trim(0);
 }
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "dib_format.h"
-#include "section_memory.h"
+#include "core/pixel_memory.h"
 #include "platform/gdi.h"
 
 namespace platform::gdi {
@@ -19,7 +19,7 @@ struct BitmapObject {
     ~BitmapObject();
 
     DibLayout layout;
-    SectionMemory memory;  // the pixels, layout.size bytes; owned
+    core::PixelMemory memory;  // the pixels, layout.size bytes; owned
     BYTE* Bits() const { return memory.data; }
     BITMAPINFOHEADER header{};  // as the section was made; biHeight keeps its sign
     bool stock = false;

@@ -8,7 +8,7 @@
 
 namespace platform::gdi {
 
-BitmapObject::~BitmapObject() { ReleaseSectionMemory(memory); }
+BitmapObject::~BitmapObject() { core::ReleasePixelMemory(memory); }
 
 PixelView BitmapObject::View() const {
     return MakeView(Bits(), layout, 0, layout.height);
@@ -34,7 +34,7 @@ struct Registry {
         stock->layout.format.bits = 1;
         stock->layout.format.table_size = 2;
         stock->layout.format.table[1] = {255, 255, 255, 0};
-        stock->memory = AcquireSectionMemory(4);
+        stock->memory = core::AcquirePixelMemory(4);
         stock->header.biSize = sizeof(BITMAPINFOHEADER);
         stock->header.biWidth = 1;
         stock->header.biHeight = 1;

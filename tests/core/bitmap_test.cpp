@@ -1,6 +1,6 @@
 // The core bitmap: sizes checked before anything is allocated, rows padded
-// to four bytes, zeroed when asked, views that reach the rows they name, and
-// bytes that go back to their source exactly once.
+// to four bytes, zeroed when asked (also over reused pages), views that
+// reach the rows they name, and pages that go back exactly once.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -29,24 +29,20 @@ TEST(BitmapTest, RowsArePaddedToFourBytes) {
     }
 }
 
-TEST(BitmapTest, RefusesBadSizesBeforeAllocating) {
-    static int acquired = 0;
-    const core::MemorySource counting{[](std::size_t, bool) -> void* {
-                                          ++acquired;
-                                          return nullptr;
-                                      },
-                                      [](void*, std::size_t) {}};
+TEST(BitmapTest, RefusesBadSizesAndMissingMemory) {
     using C = Bitmap::Contents;
-    EXPECT_FALSE(Bitmap::Make(0, 5, PixelFormat::Bgr24, C::Unset, INT32_MAX, counting));
-    EXPECT_FALSE(Bitmap::Make(5, 0, PixelFormat::Bgr24, C::Unset, INT32_MAX, counting));
-    EXPECT_FALSE(Bitmap::Make(-1, 5, PixelFormat::Bgr24, C::Unset, INT32_MAX, counting));
-    EXPECT_FALSE(Bitmap::Make(INT32_MAX, INT32_MAX, PixelFormat::Bgrx32, C::Unset,
-                              INT64_MAX, counting));  // a row past 2^31 bytes
-    EXPECT_FALSE(Bitmap::Make(100, 100, PixelFormat::Bgr24, C::Unset, 29999, counting));
-    EXPECT_EQ(acquired, 0);
-    // A source that has no memory is a refusal, not a crash.
-    EXPECT_FALSE(Bitmap::Make(100, 100, PixelFormat::Bgr24, C::Unset, 30000, counting));
-    EXPECT_EQ(acquired, 1);
+    EXPECT_FALSE(Bitmap::Make(0, 5, PixelFormat::Bgr24, C::Unset));
+    EXPECT_FALSE(Bitmap::Make(5, 0, PixelFormat::Bgr24, C::Unset));
+    EXPECT_FALSE(Bitmap::Make(-1, 5, PixelFormat::Bgr24, C::Unset));
+    // A row past 2^31 bytes, and a size past the caller's bound: refused
+    // before anything is asked of the memory.
+    EXPECT_FALSE(Bitmap::Make(INT32_MAX, INT32_MAX, PixelFormat::Bgrx32, C::Unset, INT64_MAX));
+    EXPECT_FALSE(Bitmap::Make(100, 100, PixelFormat::Bgr24, C::Unset, 29999));
+    // Memory that cannot be had is a refusal, not a crash.
+    core::LimitPixelMemory(29999);
+    EXPECT_FALSE(Bitmap::Make(100, 100, PixelFormat::Bgr24, C::Unset));
+    core::LimitPixelMemory(SIZE_MAX);
+    EXPECT_TRUE(Bitmap::Make(100, 100, PixelFormat::Bgr24, C::Unset));
 }
 
 TEST(BitmapTest, ZeroedMeansEveryByte) {
@@ -79,25 +75,26 @@ TEST(BitmapTest, ViewsReachTheRowsTheyName) {
 }
 
 TEST(BitmapTest, BytesGoBackOnceWhenMovedAndDestroyed) {
-    static int released = 0;
-    const core::MemorySource counted{
-        [](std::size_t bytes, bool zeroed) { return core::HeapMemory().acquire(bytes, zeroed); },
-        [](void* memory, std::size_t bytes) {
-            ++released;
-            core::HeapMemory().release(memory, bytes);
-        }};
+    // A large bitmap's pages are kept when it goes and taken over by the
+    // next of its size; the sanitizer build catches a second release.
+    core::DropKeptPixelMemory();
+    std::uint8_t* first_bits = nullptr;
     {
-        auto made = Bitmap::Make(8, 8, PixelFormat::Bgrx32, Bitmap::Contents::Unset, INT32_MAX,
-                                 counted);
+        auto made = Bitmap::Make(2048, 1024, PixelFormat::Bgrx32, Bitmap::Contents::Unset);
         ASSERT_TRUE(made.has_value());
+        first_bits = made->Bits();
         Bitmap moved = std::move(*made);
         EXPECT_TRUE(made->Empty());
         Bitmap assigned;
         assigned = std::move(moved);
-        EXPECT_EQ(assigned.Width(), 8);
-        EXPECT_EQ(released, 0);
+        EXPECT_TRUE(moved.Empty());
+        EXPECT_EQ(assigned.Width(), 2048);
+        EXPECT_EQ(assigned.Bits(), first_bits);
     }
-    EXPECT_EQ(released, 1);
+    const auto again = Bitmap::Make(2048, 1024, PixelFormat::Bgrx32, Bitmap::Contents::Zeroed);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->Bits(), first_bits);
+    EXPECT_EQ(again->Bits()[12345], 0);
 }
 
 }  // namespace

@@ -12,12 +12,12 @@
 #include <tbb/global_control.h>
 
 #include "gdi_test_support.h"
-#include "section_memory.h"
+#include "core/pixel_memory.h"
 
 namespace platform {
 namespace {
 
-using namespace gdi;
+using namespace core;
 
 bool AllZero(const BYTE* data, std::size_t size) {
     return std::all_of(data, data + size, [](BYTE b) { return b == 0; });
@@ -25,52 +25,52 @@ bool AllZero(const BYTE* data, std::size_t size) {
 
 constexpr std::size_t kLarge = (std::size_t{3} << 20) + 12;  // not a whole number of pages
 
-TEST(SectionMemory, ReusedBlocksAreClearedAtAnyThreadCount) {
+TEST(PixelMemory, ReusedBlocksAreClearedAtAnyThreadCount) {
     for (const std::size_t threads : {std::size_t{1}, std::size_t{4}}) {
         SCOPED_TRACE(threads);
         const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
-        DropKeptSectionMemory();
-        SectionMemory first = AcquireSectionMemory(kLarge);
+        DropKeptPixelMemory();
+        PixelMemory first = AcquirePixelMemory(kLarge);
         ASSERT_NE(first.data, nullptr);
         EXPECT_GE(first.capacity, kLarge);
         EXPECT_TRUE(AllZero(first.data, kLarge));
         std::memset(first.data, 0xA5, kLarge);
         BYTE* const address = first.data;
-        ReleaseSectionMemory(first);
+        ReleasePixelMemory(first);
 
         // The same size, and a little smaller: the kept block, zeroed.
         for (const std::size_t size : {kLarge, kLarge - 100000}) {
-            SectionMemory again = AcquireSectionMemory(size);
+            PixelMemory again = AcquirePixelMemory(size);
             ASSERT_NE(again.data, nullptr);
             EXPECT_EQ(again.data, address);
             EXPECT_EQ(again.capacity, first.capacity) << "the mapping keeps its own length";
             EXPECT_TRUE(AllZero(again.data, size));
             std::memset(again.data, 0x5A, size);
-            ReleaseSectionMemory(again);
+            ReleasePixelMemory(again);
         }
     }
-    DropKeptSectionMemory();
+    DropKeptPixelMemory();
 }
 
-TEST(SectionMemory, KeptBlockIsNotPinnedByMuchSmallerOrLargerSizes) {
-    DropKeptSectionMemory();
-    SectionMemory big = AcquireSectionMemory(4 * kLarge);
+TEST(PixelMemory, KeptBlockIsNotPinnedByMuchSmallerOrLargerSizes) {
+    DropKeptPixelMemory();
+    PixelMemory big = AcquirePixelMemory(4 * kLarge);
     ASSERT_NE(big.data, nullptr);
     std::memset(big.data, 0xFF, big.size);
-    ReleaseSectionMemory(big);
+    ReleasePixelMemory(big);
 
     for (const std::size_t size : {kLarge, 8 * kLarge, std::size_t{1000}}) {
         SCOPED_TRACE(size);
-        SectionMemory other = AcquireSectionMemory(size);
+        PixelMemory other = AcquirePixelMemory(size);
         ASSERT_NE(other.data, nullptr);
         EXPECT_TRUE(AllZero(other.data, size));
         std::memset(other.data, 0xFF, size);
-        ReleaseSectionMemory(other);
+        ReleasePixelMemory(other);
     }
-    DropKeptSectionMemory();
+    DropKeptPixelMemory();
 }
 
-TEST(SectionMemory, NewSectionsAreBlankAfterALargeOneIsDeleted) {
+TEST(PixelMemory, NewSectionsAreBlankAfterALargeOneIsDeleted) {
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         const testing_support::Section section(1500, 1000, 24);  // 4.5 MB
@@ -86,13 +86,13 @@ TEST(SectionMemory, NewSectionsAreBlankAfterALargeOneIsDeleted) {
 // mapped section, or into a kept block, must still be reported.
 TEST(SectionMemoryDeathTest, SanitizerSeesPastTheEndAndKeptBlocks) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    SectionMemory memory = AcquireSectionMemory(kLarge);
+    PixelMemory memory = AcquirePixelMemory(kLarge);
     ASSERT_NE(memory.data, nullptr);
     volatile BYTE* const bytes = memory.data;
     EXPECT_DEATH(bytes[kLarge] = 1, "use-after-poison");
-    ReleaseSectionMemory(memory);
+    ReleasePixelMemory(memory);
     EXPECT_DEATH(bytes[0] = 1, "use-after-poison");
-    DropKeptSectionMemory();
+    DropKeptPixelMemory();
 }
 #endif
 
@@ -108,30 +108,30 @@ std::size_t ResidentBytes() {
     return kib * 1024;
 }
 
-TEST(SectionMemory, TheKeptBlockGoesBackToTheSystemWhenAsked) {
-    DropKeptSectionMemory();
+TEST(PixelMemory, TheKeptBlockGoesBackToTheSystemWhenAsked) {
+    DropKeptPixelMemory();
     constexpr std::size_t kBlock = std::size_t{64} << 20;
-    SectionMemory block = AcquireSectionMemory(kBlock, SectionFill::kOverwritten);
+    PixelMemory block = AcquirePixelMemory(kBlock, PixelFill::kOverwritten);
     ASSERT_NE(block.data, nullptr);
     std::memset(block.data, 0x77, kBlock);  // resident
-    ReleaseSectionMemory(block);            // kept, still resident
+    ReleasePixelMemory(block);            // kept, still resident
     const std::size_t kept = ResidentBytes();
     ReleaseSpareSectionMemory();
     EXPECT_LT(ResidentBytes() + kBlock / 2, kept);
 }
 
-TEST(SectionMemory, ALimitRefusesLargerSectionsOnly) {
-    LimitSectionMemory(kLarge);
+TEST(PixelMemory, ALimitRefusesLargerSectionsOnly) {
+    LimitPixelMemory(kLarge);
     for (const std::size_t size : {std::size_t{1000}, kLarge, kLarge + 1}) {
-        SectionMemory memory = AcquireSectionMemory(size);
+        PixelMemory memory = AcquirePixelMemory(size);
         EXPECT_EQ(memory.data != nullptr, size <= kLarge) << size;
-        ReleaseSectionMemory(memory);
+        ReleasePixelMemory(memory);
     }
-    LimitSectionMemory(SIZE_MAX);
-    SectionMemory unlimited = AcquireSectionMemory(kLarge + 1);
+    LimitPixelMemory(SIZE_MAX);
+    PixelMemory unlimited = AcquirePixelMemory(kLarge + 1);
     EXPECT_NE(unlimited.data, nullptr);
-    ReleaseSectionMemory(unlimited);
-    DropKeptSectionMemory();
+    ReleasePixelMemory(unlimited);
+    DropKeptPixelMemory();
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "frm_main.h"
 #include "image_box.h"
 #include "scale/resample.h"
-#include "section_memory.h"
+#include "core/pixel_memory.h"
 #include "window_harness.h"
 
 namespace scale::ui {
@@ -36,8 +36,8 @@ const QString kCaptionText = QString::fromUtf8("Varnok图像平滑放大 V1.1");
 // could not be had.
 class SectionLimit {
 public:
-    explicit SectionLimit(std::size_t bytes) { platform::gdi::LimitSectionMemory(bytes); }
-    ~SectionLimit() { platform::gdi::LimitSectionMemory(SIZE_MAX); }
+    explicit SectionLimit(std::size_t bytes) { core::LimitPixelMemory(bytes); }
+    ~SectionLimit() { core::LimitPixelMemory(SIZE_MAX); }
 };
 
 class ViewportTest : public ::testing::Test {

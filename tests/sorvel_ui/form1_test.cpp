@@ -29,7 +29,7 @@
 #include "form1.h"
 #include "picture_files.h"
 #include "platform/picture.h"
-#include "section_memory.h"
+#include "core/pixel_memory.h"
 #include "zoomdemo/run_zoom.h"
 
 namespace {
@@ -561,9 +561,9 @@ TEST_F(Form1Test, AResultThatCannotBeDrawnIsABlitError) {
     Choose(PatternBmp(150, 150));
     form->HSBMag->setValue(20);
     // The 300 x 300 result's view needs 360,000 bytes of image: refused.
-    platform::gdi::LimitSectionMemory(200000);
+    core::LimitPixelMemory(200000);
     Process();
-    platform::gdi::LimitSectionMemory(SIZE_MAX);
+    core::LimitPixelMemory(SIZE_MAX);
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Blit Error"));
     EXPECT_TRUE(form->DestGrid().Empty());

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/pixel_memory.h"
+
 namespace core {
 
 // The pixel layouts the engines work on: blue, green, red, and for 32 bits
@@ -52,19 +54,9 @@ struct BasicView {
 using View = BasicView<std::uint8_t>;
 using ConstView = BasicView<const std::uint8_t>;
 
-// Where a bitmap's bytes come from and go back to. The default is the heap;
-// the platform's DIB sections bring their own (large blocks mapped and kept
-// for reuse).
-struct MemorySource {
-    // `bytes` of memory aligned to 64 bytes, every byte zero when `zeroed`;
-    // null when it cannot be had.
-    void* (*acquire)(std::size_t bytes, bool zeroed);
-    void (*release)(void* memory, std::size_t bytes);
-};
-const MemorySource& HeapMemory();
-
-// An owned bitmap. Moves, never copies; the bytes go back to their source
-// when it goes.
+// An owned bitmap. Moves, never copies. Its bytes are pixel memory (see
+// pixel_memory.h): a large bitmap made just after one of about its size
+// went takes over that one's pages.
 class Bitmap {
 public:
     enum class Contents { Zeroed, Unset };
@@ -82,8 +74,7 @@ public:
     // bytes are for a caller that writes every byte itself.
     static std::optional<Bitmap> Make(std::int32_t width, std::int32_t height,
                                       PixelFormat format, Contents contents,
-                                      std::int64_t max_bytes = INT32_MAX,
-                                      const MemorySource& memory = HeapMemory());
+                                      std::int64_t max_bytes = INT32_MAX);
 
     View Pixels() { return {bits_, width_, height_, stride_, format_}; }
     ConstView Pixels() const { return {bits_, width_, height_, stride_, format_}; }
@@ -94,19 +85,18 @@ public:
     PixelFormat Format() const { return format_; }
     std::uint8_t* Bits() { return bits_; }
     const std::uint8_t* Bits() const { return bits_; }
-    std::size_t SizeBytes() const { return size_; }
+    std::size_t SizeBytes() const { return memory_.size; }
     bool Empty() const { return bits_ == nullptr; }
 
 private:
     void Release();
 
     std::uint8_t* bits_ = nullptr;
-    std::size_t size_ = 0;
+    PixelMemory memory_;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     std::int64_t stride_ = 0;
     PixelFormat format_ = PixelFormat::Bgr24;
-    const MemorySource* memory_ = nullptr;
 };
 
 }  // namespace core

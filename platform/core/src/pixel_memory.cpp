@@ -1,4 +1,4 @@
-// Section pixels: small blocks from calloc; large ones mapped on their own,
+// Pixel memory: small blocks from calloc; large ones mapped on their own,
 // with one block kept after its section is deleted.
 //
 // A program that shows one result at a time deletes the old result just
@@ -7,7 +7,7 @@
 // slices on all cores, which is far cheaper than calloc clearing reused
 // heap memory on the calling thread, unless the caller will overwrite every
 // byte anyway.
-#include "section_memory.h"
+#include "core/pixel_memory.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,8 +19,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
+#include "core/bands.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VS_SECTION_ASAN 1
@@ -33,21 +32,20 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-namespace platform::gdi {
+namespace core {
 namespace {
 
 constexpr std::size_t kLargeFrom = std::size_t{1} << 20;
 // Huge pages: the first write to a fresh page then costs one fault per
 // 2 MiB instead of one per 4 KiB.
 constexpr std::size_t kHugeAdviceFrom = std::size_t{4} << 20;
-constexpr std::size_t kClearSlice = std::size_t{256} << 10;
 
 bool IsLargeSectionSize(std::size_t size) { return size >= kLargeFrom; }
 
 // Addressable for the sanitizer: only the bytes a section owns, so that a
 // kernel writing past its rows, or anyone writing into a kept block, is
 // caught as it would be on the heap.
-void MarkOwned(BYTE* data, std::size_t size, std::size_t capacity) {
+void MarkOwned(std::uint8_t* data, std::size_t size, std::size_t capacity) {
 #ifdef VS_SECTION_ASAN
     ASAN_UNPOISON_MEMORY_REGION(data, size);
     ASAN_POISON_MEMORY_REGION(data + size, capacity - size);
@@ -55,7 +53,7 @@ void MarkOwned(BYTE* data, std::size_t size, std::size_t capacity) {
     (void)data, (void)size, (void)capacity;
 #endif
 }
-void MarkKept(BYTE* data, std::size_t capacity) {
+void MarkKept(std::uint8_t* data, std::size_t capacity) {
 #ifdef VS_SECTION_ASAN
     ASAN_POISON_MEMORY_REGION(data, capacity);
 #else
@@ -71,18 +69,15 @@ std::size_t PageSize() {
     return page;
 }
 
-void ClearOnAllCores(BYTE* data, std::size_t size) {
-    const std::size_t slices = (size + kClearSlice - 1) / kClearSlice;
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, slices),
-                      [data, size](const tbb::blocked_range<std::size_t>& r) {
-                          const std::size_t begin = r.begin() * kClearSlice;
-                          const std::size_t end = std::min(size, r.end() * kClearSlice);
-                          std::memset(data + begin, 0, end - begin);
-                      });
+void ClearOnAllCores(std::uint8_t* data, std::size_t size) {
+    auto clear = [data](std::int64_t begin, std::int64_t end) {
+        std::memset(data + begin, 0, std::size_t(end - begin));
+    };
+    ForEachSlice(size, clear);
 }
 
 struct Block {
-    BYTE* data = nullptr;
+    std::uint8_t* data = nullptr;
     std::size_t capacity = 0;  // bytes mapped
 };
 
@@ -128,11 +123,11 @@ std::atomic<std::size_t>& SizeLimit() {
 
 }  // namespace
 
-SectionMemory AcquireSectionMemory(std::size_t size, SectionFill fill) {
-    SectionMemory memory;
+PixelMemory AcquirePixelMemory(std::size_t size, PixelFill fill) {
+    PixelMemory memory;
     if (size > SizeLimit().load(std::memory_order_relaxed)) return memory;
     if (!IsLargeSectionSize(size)) {
-        memory.data = static_cast<BYTE*>(std::calloc(size == 0 ? 1 : size, 1));
+        memory.data = static_cast<std::uint8_t*>(std::calloc(size == 0 ? 1 : size, 1));
         memory.size = memory.capacity = memory.data != nullptr ? size : 0;
         return memory;
     }
@@ -145,7 +140,7 @@ SectionMemory AcquireSectionMemory(std::size_t size, SectionFill fill) {
     if (fitting.data != nullptr) {
         memory = {fitting.data, size, fitting.capacity};
         MarkOwned(memory.data, size, memory.capacity);
-        if (fill == SectionFill::kZeroed) ClearOnAllCores(memory.data, size);
+        if (fill == PixelFill::kZeroed) ClearOnAllCores(memory.data, size);
         return memory;
     }
     // A block that does not fit goes back before the new one is mapped.
@@ -154,12 +149,12 @@ SectionMemory AcquireSectionMemory(std::size_t size, SectionFill fill) {
     void* mapped = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) return memory;
     if (capacity >= kHugeAdviceFrom) madvise(mapped, capacity, MADV_HUGEPAGE);
-    memory = {static_cast<BYTE*>(mapped), size, capacity};
+    memory = {static_cast<std::uint8_t*>(mapped), size, capacity};
     MarkOwned(memory.data, size, capacity);
     return memory;
 }
 
-void ReleaseSectionMemory(const SectionMemory& memory) {
+void ReleasePixelMemory(const PixelMemory& memory) {
     if (memory.data == nullptr) return;
     if (!IsLargeSectionSize(memory.size)) {
         std::free(memory.data);
@@ -170,13 +165,13 @@ void ReleaseSectionMemory(const SectionMemory& memory) {
     if (older.data != nullptr) Unmap(older);
 }
 
-void LimitSectionMemory(std::size_t bytes) {
+void LimitPixelMemory(std::size_t bytes) {
     SizeLimit().store(bytes, std::memory_order_relaxed);
 }
 
-void DropKeptSectionMemory() {
+void DropKeptPixelMemory() {
     const Block kept = TheKeptBlock().Exchange({});
     if (kept.data != nullptr) Unmap(kept);
 }
 
-}  // namespace platform::gdi
+}  // namespace core

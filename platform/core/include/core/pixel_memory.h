@@ -1,21 +1,21 @@
-// Memory for the pixels of DIB sections: zeroed, as the platform hands it
-// out (unless the caller will overwrite it), and cheap to get again at the
-// size just given back.
+// Memory for pixels, of the core's bitmaps and of the platform's DIB
+// sections: zeroed, as the platform hands it out (unless the caller will
+// overwrite it), and cheap to get again at the size just given back.
 #pragma once
 
 #include <cstddef>
 
-#include "platform/gdi.h"
+#include <cstdint>
 
-namespace platform::gdi {
+namespace core {
 
-struct SectionMemory {
-    BYTE* data = nullptr;   // null when the memory could not be had
+struct PixelMemory {
+    std::uint8_t* data = nullptr;   // null when the memory could not be had
     std::size_t size = 0;   // bytes asked for
     std::size_t capacity = 0;  // bytes reserved; what Release needs back
 };
 
-enum class SectionFill {
+enum class PixelFill {
     kZeroed,
     // The caller writes every byte before anything reads one: a kept block
     // is handed out as it is, holding the pixels of the section that left it.
@@ -27,15 +27,15 @@ enum class SectionFill {
 // about its size, so that repeating a picture of the same size neither
 // faults its pages in again nor clears them on one thread: a kept block is
 // cleared by all cores, or not at all for kOverwritten.
-SectionMemory AcquireSectionMemory(std::size_t size, SectionFill fill = SectionFill::kZeroed);
-void ReleaseSectionMemory(const SectionMemory& memory);
+PixelMemory AcquirePixelMemory(std::size_t size, PixelFill fill = PixelFill::kZeroed);
+void ReleasePixelMemory(const PixelMemory& memory);
 
 // Gives the kept block back to the system, so a test starts with none.
-void DropKeptSectionMemory();
+void DropKeptPixelMemory();
 
 // Refuses sections of more than `bytes` from now on, as if their memory
 // could not be had (SIZE_MAX, the start value: no limit). Lets tests reach
 // the limits of the 31-bit section sizes with small pictures.
-void LimitSectionMemory(std::size_t bytes);
+void LimitPixelMemory(std::size_t bytes);
 
-}  // namespace platform::gdi
+}  // namespace core
