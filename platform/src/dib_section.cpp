@@ -13,15 +13,27 @@
 namespace platform {
 namespace {
 
-HBITMAP MakeSection(const BITMAPINFO* pbmi, UINT usage, void** ppvBits, core::PixelFill fill) {
+// The pixels come from the platform (`fill` says how), or from `lent` at
+// `offset` when it is given.
+HBITMAP MakeSection(const BITMAPINFO* pbmi, UINT usage, void** ppvBits, core::PixelFill fill,
+                    const SectionBytes* lent = nullptr, DWORD offset = 0) {
     if (ppvBits != nullptr) *ppvBits = nullptr;
     const auto layout = gdi::ReadDibLayout(pbmi, usage);
     if (!layout) return kNullBitmap;
+    const std::size_t size = static_cast<std::size_t>(layout->size);
+    if (lent != nullptr &&
+        (lent->data == nullptr || offset > lent->size || lent->size - offset < size)) {
+        return kNullBitmap;
+    }
 
     auto bitmap = std::shared_ptr<gdi::BitmapObject>(new (std::nothrow) gdi::BitmapObject);
     if (!bitmap) return kNullBitmap;
     bitmap->layout = *layout;
-    bitmap->memory = core::AcquirePixelMemory(static_cast<std::size_t>(layout->size), fill);
+    if (lent != nullptr) {
+        bitmap->memory = {lent->data + offset, size, size, true};
+    } else {
+        bitmap->memory = core::AcquirePixelMemory(size, fill);
+    }
     if (bitmap->Bits() == nullptr) return kNullBitmap;
 
     BITMAPINFOHEADER& h = bitmap->header;
@@ -40,8 +52,8 @@ HBITMAP MakeSection(const BITMAPINFO* pbmi, UINT usage, void** ppvBits, core::Pi
 }  // namespace
 
 HBITMAP CreateDIBSection(HDC /*hdc*/, const BITMAPINFO* pbmi, UINT usage,
-                         void** ppvBits, void* /*hSection*/, DWORD /*offset*/) {
-    return MakeSection(pbmi, usage, ppvBits, core::PixelFill::kZeroed);
+                         void** ppvBits, const SectionBytes* hSection, DWORD offset) {
+    return MakeSection(pbmi, usage, ppvBits, core::PixelFill::kZeroed, hSection, offset);
 }
 
 HBITMAP CreateDIBSectionToOverwrite(HDC /*hdc*/, const BITMAPINFO* pbmi, UINT usage,

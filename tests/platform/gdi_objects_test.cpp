@@ -205,6 +205,32 @@ TEST(DibSection, RefusesBadHeaders) {
               kNullBitmap);
 }
 
+TEST(DibSection, ASectionInTheCallersMemoryUsesItAsItIsAndLeavesIt) {
+    // 5 x 3 at 24 bits: rows of 16 bytes, 48 in all, at an odd offset.
+    std::vector<BYTE> memory(60, 0xAB);
+    const SectionBytes lent{memory.data(), memory.size()};
+    InfoBlock info = Header(5, 3, 24);
+    void* bits = nullptr;
+    const HBITMAP bitmap = CreateDIBSection(kNullDC, info.get(), DIB_RGB_COLORS, &bits, &lent, 11);
+    ASSERT_NE(bitmap, kNullBitmap);
+    EXPECT_EQ(bits, memory.data() + 11);
+    EXPECT_EQ(memory[11], 0xAB);  // not cleared
+    BITMAP record{};
+    ASSERT_EQ(GetObjectA(bitmap, sizeof record, &record), int(sizeof record));
+    EXPECT_EQ(record.bmBits, memory.data() + 11);
+    EXPECT_EQ(DeleteObject(bitmap), TRUE);
+    EXPECT_EQ(memory[59], 0xAB);  // still ours, untouched
+
+    // Pixels that do not fit after the offset, or no memory, make no section.
+    for (const DWORD offset : {13u, 61u, 0xFFFFFFFFu}) {
+        EXPECT_EQ(CreateDIBSection(kNullDC, info.get(), DIB_RGB_COLORS, &bits, &lent, offset),
+                  kNullBitmap) << offset;
+        EXPECT_EQ(bits, nullptr);
+    }
+    const SectionBytes none{};
+    EXPECT_EQ(CreateDIBSection(kNullDC, info.get(), DIB_RGB_COLORS, &bits, &none, 0), kNullBitmap);
+}
+
 TEST(DibSection, HugeSectionIsLazy) {
     // Nearly 2 GB, never touched: calloc maps it on demand.
     InfoBlock info = Header(16384, 32767, 32);

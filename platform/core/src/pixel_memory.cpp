@@ -155,7 +155,7 @@ PixelMemory AcquirePixelMemory(std::size_t size, PixelFill fill) {
 }
 
 void ReleasePixelMemory(const PixelMemory& memory) {
-    if (memory.data == nullptr) return;
+    if (memory.data == nullptr || memory.lent) return;
     if (!IsLargeSectionSize(memory.size)) {
         std::free(memory.data);
         return;

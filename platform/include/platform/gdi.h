@@ -12,6 +12,7 @@
 // threads do not draw into the same bitmap at the same time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace platform {
@@ -116,6 +117,14 @@ struct DIBSECTION {
     DWORD dsBitfields[3];  // red, green, blue masks at 16 and 32 bits
 };
 
+// Memory of the caller's that DIB sections can live in, as they live in a
+// file mapping on Win32 (a mapped file, say). It is lent, never freed by the
+// platform, and must outlive every section made in it.
+struct SectionBytes {
+    BYTE* data = nullptr;
+    std::size_t size = 0;
+};
+
 // A new memory device context. The reference context is ignored (there is
 // only the one screen format); it holds a 1 x 1 stock bitmap until another
 // bitmap is selected into it. 0 on failure.
@@ -129,9 +138,14 @@ HDC CreateCompatibleDC(HDC reference);
 // indices into the context's palette, which here is the 20-colour system
 // palette. Returns 0 (and stores nullptr) for a bad header, a size whose
 // memory does not fit in 31 bits, or when the memory cannot be had. The
-// context, file mapping and offset are not needed and may be null / 0.
+// context is not needed and may be null.
+//
+// With a section memory (Win32's file mapping) the pixels are not the
+// platform's: they are the `offset`th byte of `hSection` on, as they are
+// there, not zeroed. Any offset will do, so that a file's pixels after its
+// headers can be drawn into in place. 0 when the pixels do not fit.
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage,
-                         void** ppvBits, void* hSection, DWORD offset);
+                         void** ppvBits, const SectionBytes* hSection, DWORD offset);
 
 // Not a Win32 call: CreateDIBSection for a caller that writes every byte of
 // the pixel memory, padding included, before anything reads it. The bytes

@@ -13,6 +13,7 @@ struct PixelMemory {
     std::uint8_t* data = nullptr;   // null when the memory could not be had
     std::size_t size = 0;   // bytes asked for
     std::size_t capacity = 0;  // bytes reserved; what Release needs back
+    bool lent = false;  // the caller's memory (SectionBytes): never released
 };
 
 enum class PixelFill {
