@@ -5,15 +5,19 @@
 
 #include <fcntl.h>
 #include <libgen.h>
+#include <linux/magic.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -104,7 +108,8 @@ int CreateTemporaryIn(const std::string& folder, std::string& tempPath) {
         for (int i = 0; i < 8; ++i) name += kLetters[letter(pick)];
         name += ".tmp";
         tempPath = folder + "/" + name;
-        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Read as well as write: a file made in place is mapped.
+        const int fd = ::open(tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
@@ -180,7 +185,95 @@ bool WritePieces(int fd, std::span<const FilePiece> pieces) {
     return true;
 }
 
+// File systems on which a file is made in place: there fallocate gives the
+// pages themselves, so that storing into them needs no more room, and they
+// fault in cheaply on all cores. On a disk's file system each first store
+// into a page pays the file system's bookkeeping and the closing fsync has
+// everything left to do; writing the bytes with early writeback is faster
+// there (288 MB on ext4: 0.5 s against 0.8 s for the whole scale command).
+bool MakesFilesInPlace(decltype(statfs::f_type) type) { return type == TMPFS_MAGIC; }
+
+// The temporary file of one save, beside its target, from its creation to
+// the rename; removed on every other way out.
+class TemporaryBeside {
+public:
+    TemporaryBeside() = default;
+    TemporaryBeside(const TemporaryBeside&) = delete;
+    TemporaryBeside& operator=(const TemporaryBeside&) = delete;
+    ~TemporaryBeside() { Discard(); }
+
+    // Follows a link, checks the target and creates the file. A replaced
+    // file keeps its permission bits; a new one has the umask's. The read
+    // and write bits are set before the content goes in, so that no one
+    // reads it who could not read the old file.
+    bool Create(const std::string& FileName, std::string* why) {
+        if (!ResolveTarget(FileName, target_, why) || !CanReplaceTarget(target_, why)) return false;
+        folder_ = FolderOf(target_);
+        fd_ = CreateTemporaryIn(folder_, path_);
+        if (fd_ < 0) {
+            SetWhy(why, ErrnoText("cannot create a file in " + folder_, errno));
+            return false;
+        }
+        replacing_ = ::stat(target_.c_str(), &old_) == 0;
+        if (replacing_ && ::fchmod(fd_, old_.st_mode & 0777) != 0) return Fail(kModeFailed, why);
+        return true;
+    }
+
+    int fd() const { return fd_; }
+    const std::string& target() const { return target_; }
+
+    // Gives up the save for errno's cause: the file goes, `why` says `what`.
+    bool Fail(const std::string& what, std::string* why) {
+        const int err = errno;
+        Discard();
+        SetWhy(why, ErrnoText(what, err));
+        return false;
+    }
+
+    // Once the content is in: the set-user-ID, set-group-ID and sticky bits
+    // (which writes would clear), the fsync, the rename and the folder's
+    // entry on the disk.
+    bool Finish(std::string* why) {
+        if (replacing_ && (old_.st_mode & 07000) != 0 && ::fchmod(fd_, old_.st_mode & 07777) != 0) {
+            return Fail(kModeFailed, why);
+        }
+        if (::fsync(fd_) != 0) return Fail("cannot write " + target_, why);
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) return Fail("cannot write " + target_, why);
+        if (::rename(path_.c_str(), target_.c_str()) != 0) {
+            return Fail("cannot replace " + target_, why);
+        }
+        path_.clear();
+        const int dirFd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd >= 0) {
+            ::fsync(dirFd);
+            ::close(dirFd);
+        }
+        return true;
+    }
+
+private:
+    static constexpr const char* kModeFailed = "cannot give the new file the old one's permissions";
+
+    void Discard() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        if (!path_.empty()) ::unlink(path_.c_str());
+        path_.clear();
+    }
+
+    std::string target_;
+    std::string folder_;
+    std::string path_;  // empty once renamed or removed
+    int fd_ = -1;
+    struct stat old_ {};
+    bool replacing_ = false;
+};
+
 }  // namespace
+
+class FileReplacement::Temporary : public TemporaryBeside {};
 
 bool CanReplaceFile(const std::string& FileName, std::string* why) {
     std::string target;
@@ -189,49 +282,67 @@ bool CanReplaceFile(const std::string& FileName, std::string* why) {
 
 bool ReplaceFile(const std::string& FileName, std::span<const FilePiece> pieces,
                  std::string* why) {
-    std::string target;
-    if (!ResolveTarget(FileName, target, why) || !CanReplaceTarget(target, why)) return false;
-
-    const std::string folder = FolderOf(target);
     const FileSizeSignalHeld sizeSignal;
-    std::string tempPath;
-    const int fd = CreateTemporaryIn(folder, tempPath);
-    if (fd < 0) {
-        SetWhy(why, ErrnoText("cannot create a file in " + folder, errno));
-        return false;
-    }
-    auto fail = [&](const std::string& what, bool open) {
-        const int err = errno;
-        if (open) ::close(fd);
-        ::unlink(tempPath.c_str());
-        SetWhy(why, ErrnoText(what, err));
-        return false;
-    };
+    TemporaryBeside temp;
+    if (!temp.Create(FileName, why)) return false;
+    if (!WritePieces(temp.fd(), pieces)) return temp.Fail("cannot write " + temp.target(), why);
+    return temp.Finish(why);
+}
 
-    // A replaced file keeps its permission bits; a new one has the umask's.
-    // The read and write bits are set before the content goes in, so that no
-    // one reads it who could not read the old file; set-user-ID, set-group-ID
-    // and sticky bits only after the writes, which would clear them.
-    struct stat old {};
-    const bool replacing = ::stat(target.c_str(), &old) == 0;
-    const char* kModeFailed = "cannot give the new file the old one's permissions";
-    if (replacing && ::fchmod(fd, old.st_mode & 0777) != 0) return fail(kModeFailed, true);
-    if (!WritePieces(fd, pieces)) return fail("cannot write " + target, true);
-    if (replacing && (old.st_mode & 07000) != 0 && ::fchmod(fd, old.st_mode & 07777) != 0) {
-        return fail(kModeFailed, true);
+FileReplacement::FileReplacement() = default;
+
+FileReplacement::~FileReplacement() {
+    if (bytes_ != nullptr) ::munmap(bytes_, size_);
+}
+
+bool FileReplacement::Open(const std::string& FileName, std::size_t size, std::string* why) {
+    if (temp_ != nullptr) {
+        SetWhy(why, "the file is already open");
+        return false;
     }
-    if (::fsync(fd) != 0) return fail("cannot write " + target, true);
-    if (::close(fd) != 0) return fail("cannot write " + target, false);
-    if (::rename(tempPath.c_str(), target.c_str()) != 0) {
-        return fail("cannot replace " + target, false);
+    // Asked before anything is made, so that elsewhere nothing is.
+    std::string target;
+    struct statfs where {};
+    if (!ResolveTarget(FileName, target, why)) return false;
+    if (::statfs(FolderOf(target).c_str(), &where) == 0 && !MakesFilesInPlace(where.f_type)) {
+        SetWhy(why, "cannot write " + target + " in place on this file system");
+        return false;
     }
-    // The rename itself reaches the disk with the folder's entry.
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
+    const FileSizeSignalHeld sizeSignal;
+    auto temp = std::make_unique<Temporary>();
+    if (!temp->Create(FileName, why)) return false;
+    const std::string cannot = "cannot write " + temp->target();
+    if (::fstatfs(temp->fd(), &where) != 0) return temp->Fail(cannot, why);
+    if (!MakesFilesInPlace(where.f_type)) {
+        errno = EOPNOTSUPP;
+        return temp->Fail(cannot + " in place", why);
     }
+    if (size == 0 || size > std::size_t(std::numeric_limits<off_t>::max())) {
+        errno = EFBIG;
+        return temp->Fail(cannot, why);
+    }
+    // A store into a mapped page that the file system has no room for ends
+    // the process (SIGBUS) instead of failing a call. The pages are
+    // therefore all given here, where a full disk or a size limit is an
+    // error like any other.
+    if (::fallocate(temp->fd(), 0, 0, off_t(size)) != 0) return temp->Fail(cannot, why);
+    void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, temp->fd(), 0);
+    if (mapped == MAP_FAILED) return temp->Fail(cannot, why);
+    bytes_ = static_cast<std::uint8_t*>(mapped);
+    size_ = size;
+    temp_ = std::move(temp);
     return true;
+}
+
+bool FileReplacement::Commit(std::string* why) {
+    if (temp_ == nullptr) {
+        SetWhy(why, "there is no file to commit");
+        return false;
+    }
+    // fsync takes the pages written through the mapping as written ones.
+    const bool done = temp_->Finish(why);
+    temp_.reset();
+    return done;
 }
 
 }  // namespace platform

@@ -4,7 +4,9 @@
 // goes through here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -29,5 +31,42 @@ bool CanReplaceFile(const std::string& FileName, std::string* why = nullptr);
 // for example "cannot write /x/out.bmp: File too large".
 bool ReplaceFile(const std::string& FileName, std::span<const FilePiece> pieces,
                  std::string* why = nullptr);
+
+// A new content whose size is known before it is made, made in place: the
+// temporary file beside the target is given all its bytes on the disk at
+// once and mapped into memory, the caller writes the content there, and
+// Commit makes it reach the disk and renames it over the target, as
+// ReplaceFile does. The bytes are never copied on their way to the file.
+// Until Commit nothing at the path changes; an uncommitted one removes its
+// temporary file when it goes. Open and Commit may run on different threads.
+class FileReplacement {
+public:
+    FileReplacement();
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // Checks FileName as CanReplaceFile does and makes the temporary file of
+    // `size` bytes, all 0, with the permission bits ReplaceFile gives. False,
+    // with `why` set and nothing left behind, on any failure; also on a file
+    // system where making the file in place does not pay or would not be
+    // safe (any but a RAM disk's, tmpfs): ReplaceFile writes there instead.
+    // The bytes are given at once, so that a full disk is an error here and
+    // cannot end the process later on a store into the mapping.
+    bool Open(const std::string& FileName, std::size_t size, std::string* why = nullptr);
+    // The mapped content after a successful Open, else null.
+    std::uint8_t* Bytes() const { return bytes_; }
+    std::size_t Size() const { return size_; }
+    // Makes the bytes durable and renames the file over the target. False
+    // as ReplaceFile's would be, with nothing at the path changed and no
+    // temporary file left; true only once.
+    bool Commit(std::string* why = nullptr);
+
+private:
+    class Temporary;
+    std::unique_ptr<Temporary> temp_;
+    std::uint8_t* bytes_ = nullptr;
+    std::size_t size_ = 0;
+};
 
 }  // namespace platform
