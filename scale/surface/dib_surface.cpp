@@ -92,12 +92,24 @@ bool ClsDIB::MakeBitmap(std::int32_t Width, std::int32_t Height, std::int32_t CB
     WidthBytes_ = CalcWidthBytes(Width, CBit);
     header.biSizeImage = static_cast<platform::DWORD>(WidthBytes_ * Height);
 
+    // The caller's memory, when it was given and the pixels fit, holds
+    // whatever it held: it is cleared here unless it is to be overwritten.
+    const platform::SectionBytes place = std::exchange(PlaceIn_, {});
+    const bool placed = place.data != nullptr && PlaceAt_ <= place.size &&
+                        place.size - PlaceAt_ >= static_cast<std::size_t>(DataSize());
+    if (placed && blank == Blank::AsPlatformGives) blank = Blank::Cleared;
+
     hDC_ = platform::CreateCompatibleDC(platform::kNullDC);
     void* bits = nullptr;
     if (hDC_ != platform::kNullDC) {
-        hBmp_ = blank == Blank::NotCleared
-                    ? platform::CreateDIBSectionToOverwrite(hDC_, BmpInfo(), ColorUsage(), &bits)
-                    : platform::CreateDIBSection(hDC_, BmpInfo(), ColorUsage(), &bits, nullptr, 0);
+        if (placed) {
+            hBmp_ = platform::CreateDIBSection(hDC_, BmpInfo(), ColorUsage(), &bits, &place,
+                                               PlaceAt_);
+        } else if (blank == Blank::NotCleared) {
+            hBmp_ = platform::CreateDIBSectionToOverwrite(hDC_, BmpInfo(), ColorUsage(), &bits);
+        } else {
+            hBmp_ = platform::CreateDIBSection(hDC_, BmpInfo(), ColorUsage(), &bits, nullptr, 0);
+        }
     }
     if (hBmp_ != platform::kNullBitmap) hOldBmp_ = platform::SelectObject(hDC_, hBmp_);
     if (hOldBmp_ == platform::kNullBitmap) {
@@ -111,6 +123,11 @@ bool ClsDIB::MakeBitmap(std::int32_t Width, std::int32_t Height, std::int32_t CB
 
     if (blank == Blank::Cleared) Cls();
     return true;
+}
+
+void ClsDIB::PlaceNextPixels(const platform::SectionBytes& memory, std::uint32_t offset) {
+    PlaceIn_ = memory;
+    PlaceAt_ = offset;
 }
 
 void ClsDIB::Free() {

@@ -143,13 +143,15 @@ bool LoadThroughBitmap(ClsDIB& surface, const std::string& path, bool makeNew,
 // The two readers straight into a new 24-bit surface. It is made aside and
 // taken only once a reader has filled it, so that a file that fails after
 // its header leaves the caller's surface as the copy's way leaves it.
-bool LoadStraight(ClsDIB& surface, const std::string& path, std::string* why) {
+bool LoadStraight(ClsDIB& surface, const std::string& path, std::string* why,
+                  const PictureSized& sized = nullptr) {
     ClsDIB fresh;
     bool not_made = false;
     std::int32_t asked_width = 0, asked_height = 0;
     const platform::Rows24Source rows = [&](std::int32_t width, std::int32_t height) {
         asked_width = width;
         asked_height = height;
+        if (sized) sized(width, height);
         // Zeroed, padding included, as the copy's surface is made.
         if (!fresh.Create(width, height, 24, false)) {
             not_made = true;
@@ -197,6 +199,11 @@ bool LoadDIB(ClsDIB& surface, const std::string& path, bool makeNew, std::int32_
     }
     if (makeNew && bitDepth == 24) return LoadStraight(surface, path, why);
     return LoadThroughBitmap(surface, path, makeNew, bitDepth, why);
+}
+
+bool LoadDIB(ClsDIB& surface, const std::string& path, const PictureSized& sized,
+             std::string* why) {
+    return LoadStraight(surface, path, why, sized);
 }
 
 bool LoadDIB(std::unique_ptr<ClsDIB>& surface, const std::string& path, bool makeNew,

@@ -1,7 +1,9 @@
 // The BMP writer: the bytes of the file, and what happens to the path when
 // writing cannot be done.
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <signal.h>
+#include <sys/statfs.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -314,6 +316,66 @@ TEST_F(SaveBMPTest, FullDiskLeavesTheOldFileByteForByte) {
                             "-1: the process was ended";
     EXPECT_EQ(ReadFile(path), old);
     ExpectFolderHoldsOnly({"precious.bmp"});
+}
+
+// A surface made in a file opened in place on a RAM disk, with its rows
+// 54 bytes into the mapping, saves the bytes SaveBMP writes from memory.
+TEST_F(SaveBMPTest, AFileMadeInPlaceOnARamDiskHoldsTheSameBytes) {
+    struct statfs where {};
+    if (statfs("/dev/shm", &where) != 0 || where.f_type != TMPFS_MAGIC) {
+        GTEST_SKIP() << "/dev/shm is not a RAM disk";
+    }
+    std::string pattern = "/dev/shm/vs-in-place-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path ram = pattern;
+    const auto holds = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(ram)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+
+    ClsDIB reference;
+    ASSERT_TRUE(reference.Create(37, 5, 24));
+    FillCounting(reference);
+    ASSERT_TRUE(reference.SaveBMP((dir_ / "reference.bmp").string()));
+    const Bytes want = ReadFile(dir_ / "reference.bmp");
+
+    for (const bool placed : {true, false}) {
+        platform::FileReplacement file;
+        ASSERT_TRUE(file.Open((ram / "out.bmp").string(), reference.BMPFileSize()));
+        ClsDIB s;
+        if (placed) s.PlaceNextPixels({file.Bytes(), file.Size()}, ClsDIB::BMPPixelOffset(24));
+        ASSERT_TRUE(s.CreateToOverwrite(37, 5, 24));
+        EXPECT_EQ(s.DataPtr() == file.Bytes() + 54, placed);
+        FillCounting(s);
+        ASSERT_TRUE(s.SaveBMP(file));
+        EXPECT_EQ(ReadFile(ram / "out.bmp"), want) << placed;
+        EXPECT_FALSE(file.Commit());
+    }
+
+    // A file of another size is refused and, never committed, leaves nothing.
+    {
+        platform::FileReplacement file;
+        ASSERT_TRUE(file.Open((ram / "other.bmp").string(), 100));
+        std::string why;
+        EXPECT_FALSE(reference.SaveBMP(file, &why));
+        EXPECT_NE(why.find("does not fit"), std::string::npos) << why;
+    }
+    EXPECT_EQ(holds(), std::vector<std::string>{"out.bmp"});
+    fs::remove_all(ram);
+}
+
+TEST_F(SaveBMPTest, AFileIsOpenedInPlaceOnlyOnARamDisk) {
+    struct statfs where {};
+    ASSERT_EQ(statfs(dir_.c_str(), &where), 0);
+    if (where.f_type == TMPFS_MAGIC) GTEST_SKIP() << dir_ << " is on a RAM disk";
+    platform::FileReplacement file;
+    std::string why;
+    EXPECT_FALSE(file.Open((dir_ / "out.bmp").string(), 1000, &why));
+    EXPECT_NE(why.find("in place"), std::string::npos) << why;
+    EXPECT_EQ(file.Bytes(), nullptr);
+    ExpectFolderHoldsOnly({});
 }
 
 }  // namespace

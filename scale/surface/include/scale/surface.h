@@ -7,11 +7,15 @@
 // padding after the pixels; 24-bit pixels are blue, green, red.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gdi.h"
+#include "platform/replace_file.h"
 
 namespace scale {
 
@@ -75,6 +79,22 @@ public:
     // and no partial file behind. On false, `why` (when given) receives the
     // cause in plain words.
     bool SaveBMP(const std::string& FileName, std::string* why = nullptr) const;
+    // SaveBMP into a file opened for exactly this BMP's bytes (BMPFileSize):
+    // the headers go in front of the pixels, and the pixels after them
+    // unless they were made there (PlaceNextPixels), then the file replaces
+    // its target. False, the file left as it was, when its size differs.
+    bool SaveBMP(platform::FileReplacement& file, std::string* why = nullptr) const;
+    // The size of the BMP file that SaveBMP writes.
+    std::size_t BMPFileSize() const;
+    // Where the pixels begin in that file.
+    static std::uint32_t BMPPixelOffset(std::int32_t CBit);
+
+    // Memory of the caller's for the pixels of the next bitmap that Create
+    // or CreateToOverwrite makes, from byte `offset` on, when they fit there;
+    // otherwise, and for every bitmap after it, the platform's. Lets a
+    // result be made straight in a mapped file and saved without a copy.
+    // The memory must outlive the bitmap.
+    void PlaceNextPixels(const platform::SectionBytes& memory, std::uint32_t offset);
 
     // DIB_PAL_COLORS at 8 bits or fewer, DIB_RGB_COLORS above: the value given
     // with BmpInfo to every platform call that takes a colour usage.
@@ -89,6 +109,8 @@ private:
     // existing regular file that opens for writing, or an absent name; either
     // way in a folder that can take the temporary file.
     static bool CanWrite(const std::string& FileName, std::string* why);
+    // The file and information headers and the colour table of the BMP.
+    std::vector<std::uint8_t> BMPHeaders() const;
     // Every field and header value back to 0; releases nothing.
     void BecomeEmpty();
 
@@ -102,6 +124,9 @@ private:
     std::uint8_t* DataPtr_ = nullptr;
     std::int32_t WidthBytes_ = 0;
     platform::HBITMAP hOldBmp_{};
+    // PlaceNextPixels's memory until a bitmap is made; empty after.
+    platform::SectionBytes PlaceIn_{};
+    std::uint32_t PlaceAt_ = 0;
 };
 
 // Reads a picture file into a surface: the system bitmap loader first, then
@@ -116,6 +141,14 @@ private:
 // false, `why` (when given) receives the cause in plain words.
 bool LoadDIB(ClsDIB& surface, const std::string& path, bool makeNew = true,
              std::int32_t bitDepth = 24, std::string* why = nullptr);
+// The picture's width and height, told once its header has passed every
+// check and before its pixels are decoded.
+using PictureSized = std::function<void(std::int32_t width, std::int32_t height)>;
+// LoadDIB into a new 24-bit surface that tells `sized` the picture's size
+// meanwhile: time for a caller to make ready what the picture goes to while
+// it is decoded. Not told for a file that fails before its size is known.
+bool LoadDIB(ClsDIB& surface, const std::string& path, const PictureSized& sized,
+             std::string* why = nullptr);
 // The same for a caller without a surface: a null `surface` first receives a
 // new empty one, which it keeps whatever the result.
 bool LoadDIB(std::unique_ptr<ClsDIB>& surface, const std::string& path,
