@@ -13,6 +13,7 @@
 
 #include "arguments.h"
 #include "commands.h"
+#include "output_in_place.h"
 #include "scale/resample.h"
 #include "scale/surface.h"
 
@@ -150,12 +151,13 @@ std::optional<int> ParseArguments(std::span<const std::string_view> args, Option
     return std::nullopt;
 }
 
-Size TargetSize(const Options& options, const scale::ClsDIB& picture) {
+// The result's size for a picture of this size.
+Size TargetSize(const Options& options, std::int32_t width, std::int32_t height) {
     if (options.size) return *options.size;
     const float factor = options.zoom_percent
                              ? static_cast<float>(*options.zoom_percent / 100.0)
                              : scale::ZoomFactorForSlider(options.slider.value_or(kDefaultSlider));
-    return {scale::ScaledSide(picture.Width(), factor), scale::ScaledSide(picture.Height(), factor)};
+    return {scale::ScaledSide(width, factor), scale::ScaledSide(height, factor)};
 }
 
 // Frees the pixel cursors on every way out of the command.
@@ -170,26 +172,35 @@ int RunScale(std::span<const std::string_view> args) {
     Options options;
     if (const auto code = ParseArguments(args, options)) return *code;
 
-    scale::ClsDIB picture;
-    std::string why;
-    if (!scale::LoadDIB(picture, options.input, true, 24, &why)) {
-        return Fail(kBadPicture, options.input + ": " + why);
-    }
-    const Size size = TargetSize(options, picture);
-
-    const CursorSetUp cursors;
     // The engine's bands run on the oneTBB pool, all cores unless limited.
     std::optional<tbb::global_control> thread_limit;
     if (options.threads) {
         thread_limit.emplace(tbb::global_control::max_allowed_parallelism,
                              std::size_t(*options.threads));
     }
+
+    // The result's file is made ready while the picture is decoded.
+    OutputInPlace output(options.output);
+    const auto sized = [&](std::int32_t width, std::int32_t height) {
+        const Size target = TargetSize(options, width, height);
+        // Sizes the engine refuses get no file.
+        if (target.width >= 2 && target.height >= 2) output.Start(target.width, target.height);
+    };
+    scale::ClsDIB picture;
+    std::string why;
+    if (!scale::LoadDIB(picture, options.input, sized, &why)) {
+        return Fail(kBadPicture, options.input + ": " + why);
+    }
+    const Size size = TargetSize(options, picture.Width(), picture.Height());
+
+    const CursorSetUp cursors;
     std::unique_ptr<scale::ClsDIB> result;
     std::vector<double> times_ms;
     for (int run = 0; run < options.repeat; ++run) {
         // A new surface each time, as the window makes one per command; the
         // old one is released outside the timed call.
         auto fresh = std::make_unique<scale::ClsDIB>();
+        output.PlaceNextPixels(*fresh);
         bool done = false;
         scale::ScaleRefusal refusal = scale::ScaleRefusal::None;
         const auto start = std::chrono::steady_clock::now();
@@ -211,7 +222,7 @@ int RunScale(std::span<const std::string_view> args) {
 
     // Saved before anything is printed: a closed or full stdout cannot cost
     // the file.
-    if (!result->SaveBMP(options.output, &why)) return Fail(kSaveFailed, why);
+    if (!output.Save(*result, &why)) return Fail(kSaveFailed, why);
     PrintTimes("resample", times_ms);
     return FinishPrinting("scale", options.output);
 }

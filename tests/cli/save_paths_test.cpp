@@ -3,6 +3,8 @@
 // file-size limit, and that a closed or full stdout never costs the file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -30,21 +32,44 @@ struct Command {
     const char* name;
     std::vector<std::string> options;
     const char* failurePrefix;  // how its failed save begins on stderr
+    // Saves into a folder on a RAM disk, where scale makes its result in
+    // the file itself.
+    bool ramDisk = false;
+    const char* testName = name;
 };
 
 const Command kCommands[] = {
     {"convert", {}, "保存失败: "},
     {"scale", {"--method", "bilinear"}, "保存失败: "},
     {"zoom", {"--mag", "20"}, "vscale zoom: "},
+    {"scale", {"--method", "bilinear"}, "保存失败: ", true, "scale_on_a_RAM_disk"},
 };
+
+constexpr char kRamDisk[] = "/dev/shm";
+
+bool IsRamDisk(const char* folder) {
+    struct statfs where {};
+    return statfs(folder, &where) == 0 && where.f_type == TMPFS_MAGIC;
+}
 
 class SavePaths : public tooltest::ToolTest, public testing::WithParamInterface<Command> {
 protected:
     void SetUp() override {
         tooltest::ToolTest::SetUp();
         if (IsSkipped()) return;
-        out_ = dir_ / "out";
-        fs::create_directory(out_);
+        if (GetParam().ramDisk) {
+            if (!IsRamDisk(kRamDisk)) GTEST_SKIP() << kRamDisk << " is not a RAM disk";
+            std::string pattern = std::string(kRamDisk) + "/vs-save-paths-XXXXXX";
+            ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+            out_ = pattern;
+        } else {
+            out_ = dir_ / "out";
+            fs::create_directory(out_);
+        }
+    }
+    void TearDown() override {
+        if (GetParam().ramDisk && !out_.empty()) fs::remove_all(out_);
+        tooltest::ToolTest::TearDown();
     }
 
     Outcome Save(const fs::path& target, const Setting& setting = {}) const {
@@ -205,7 +230,7 @@ TEST_P(PrintingSavePaths, AClosedOrFullStdoutNeverCostsTheSavedFile) {
 }
 
 std::string CommandName(const testing::TestParamInfo<Command>& info) {
-    return info.param.name;
+    return info.param.testName;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCommand, SavePaths, testing::ValuesIn(kCommands), CommandName);

@@ -2,6 +2,8 @@
 // and --size, the method names, the timing line, and the exit codes and
 // messages of refusals, bad files and bad arguments.
 #include <gtest/gtest.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 
 #include <filesystem>
 #include <fstream>
@@ -202,6 +204,29 @@ TEST_F(ScaleCommandTest, ThreadCountDoesNotChangeTheResult) {
             EXPECT_EQ(ReadFile(Out("one.bmp")), ReadFile(Out("many.bmp"))) << method << " " << slider;
         }
     }
+}
+
+TEST_F(ScaleCommandTest, AResultMadeInItsFileOnARamDiskHasTheSameBytes) {
+    // On a RAM disk the result is made straight in the mapped file, its
+    // rows starting 54 bytes into a page; elsewhere it is written from memory.
+    struct statfs where {};
+    if (statfs("/dev/shm", &where) != 0 || where.f_type != TMPFS_MAGIC) {
+        GTEST_SKIP() << "/dev/shm is not a RAM disk";
+    }
+    std::string pattern = "/dev/shm/vs-scale-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path ram = pattern;
+    const std::string in = Picture(301, 203);
+    for (const char* method : {"nearest", "halftone", "bilinear", "cubic"}) {
+        for (const char* zoom : {"150", "100", "37"}) {
+            ASSERT_EQ(Scale({in, Out(), "--method", method, "--zoom", zoom}).exit, 0);
+            const Outcome o = Scale({in, (ram / "out.bmp").string(), "--method", method, "--zoom", zoom});
+            ASSERT_EQ(o.exit, 0) << o.err;
+            EXPECT_EQ(ReadFile(ram / "out.bmp"), ReadFile(Out())) << method << " " << zoom;
+        }
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(ram), fs::directory_iterator()), 1);
+    fs::remove_all(ram);
 }
 
 TEST_F(ScaleCommandTest, HelpExitsZero) {
