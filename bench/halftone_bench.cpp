@@ -1,6 +1,6 @@
-// The halftone stretch alone, between 24-bit bitmaps made once outside the
-// timed loop: what ScaleDIB's halftone cases cost without making the
-// destination, at one thread and at all of them.
+// The area average (the halftone stretch) alone, between 24-bit pictures
+// made once outside the timed loop: what ScaleDIB's halftone cases cost
+// without making the destination, at one thread and at all of them.
 //
 //   vs_bench --benchmark_filter=Halftone/
 #include <benchmark/benchmark.h>
@@ -14,31 +14,22 @@
 #include <string>
 #include <vector>
 
-#include "../platform/src/halftone.h"
+#include "area_average/area_average.h"
 #include "bench_statistics.h"
 
 namespace {
 
-using namespace platform;
-using namespace platform::gdi;
-
-// A bottom-up 24-bit bitmap's bytes and its view.
-struct Bitmap {
-    Bitmap(int width, int height) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 24;
-        info.bmiHeader.biCompression = BI_RGB;
-        layout = *ReadDibLayout(&info, DIB_RGB_COLORS);
-        bytes.resize(std::size_t(layout.size));
-        view = MakeView(bytes.data(), layout, 0, height);
-    }
-    DibLayout layout;
-    std::vector<BYTE> bytes;
-    PixelView view;
+// A bottom-up 24-bit picture's bytes, rows padded to four bytes, and the
+// engine's top-down view of them.
+struct Picture {
+    Picture(int width, int height)
+        : stride(*core::PaddedStride(width, core::PixelFormat::Bgr24)),
+          bytes(std::size_t(stride * height)),
+          rows(core::View{bytes.data(), width, height, stride, core::PixelFormat::Bgr24}
+                   .Flipped()) {}
+    std::int64_t stride;
+    std::vector<std::uint8_t> bytes;
+    core::View rows;
 };
 
 struct Workload {
@@ -53,17 +44,18 @@ constexpr Workload kWorkloads[] = {
     {"shrink1/8", 4000, 3000, 500, 375},
 };
 
-void BM_StretchAll(benchmark::State& state, Workload load, bool all_threads) {
-    Bitmap src(load.src_w, load.src_h);
+void BM_Stretch(benchmark::State& state, Workload load, bool all_threads) {
+    Picture src(load.src_w, load.src_h);
     std::mt19937 rng(3);
-    for (BYTE& b : src.bytes) b = static_cast<BYTE>(rng());
-    Bitmap dst(load.dst_w, load.dst_h);
+    for (std::uint8_t& b : src.bytes) b = static_cast<std::uint8_t>(rng());
+    Picture dst(load.dst_w, load.dst_h);
+    const area_average::Source from{src.rows, 0, load.src_h, nullptr};
+    const area_average::Destination to{dst.rows, 0, load.dst_h, nullptr};
     const std::size_t threads = all_threads ? std::size_t(tbb::info::default_concurrency()) : 1;
     const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
     for (auto _ : state) {
-        const StretchPlan plan = PlanStretch(Sampling::Area, dst.view, 0, 0, load.dst_w,
-                                             load.dst_h, src.view, 0, 0, load.src_w, load.src_h);
-        StretchAll(plan);
+        area_average::Stretch(area_average::Sampling::Area, to, {0, 0, load.dst_w, load.dst_h},
+                              from, {0, 0, load.src_w, load.src_h});
         benchmark::DoNotOptimize(dst.bytes.data());
         benchmark::ClobberMemory();
     }
@@ -84,7 +76,7 @@ const int kRegistered = [] {
             benchmark::RegisterBenchmark(
                 (std::string("Halftone/") + load.name + (all ? "/threads:all" : "/threads:1"))
                     .c_str(),
-                BM_StretchAll, load, all)
+                BM_Stretch, load, all)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
                 ->Repetitions(kRepetitions)

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "../bench_statistics.h"
-#include "halftone_fast.h"
+#include "kernels.h"
 #include "highway_kernels.h"
 #include "intrinsic_kernels.h"
 #include "scale/resample_kernels.h"
@@ -149,7 +149,7 @@ struct MeansRow {
     }
     int taps, lanes;
     std::uint32_t half;
-    platform::gdi::LaneDivider divide;
+    area_average::LaneDivider divide;
     std::vector<std::uint32_t> sums;
     std::size_t OutBytes() const { return std::size_t(lanes); }
 };
@@ -158,11 +158,11 @@ void Run(const MeansRow& r, Variant v, const std::optional<HighwayKernels>& hwy,
               std::uint8_t* out) {
     switch (v) {
         case Variant::Intrinsics:
-            platform::gdi::Avx2Kernels().block_means(r.sums.data(), r.taps, r.lanes, r.half,
+            area_average::Avx2Kernels().block_means(r.sums.data(), r.taps, r.lanes, r.half,
                                                     r.divide, out);
             break;
         case Variant::Plain:
-            platform::gdi::BlockMeansTail(r.sums.data(), r.taps, 0, r.lanes, r.half, r.divide, out);
+            area_average::BlockMeansTail(r.sums.data(), r.taps, 0, r.lanes, r.half, r.divide, out);
             break;
         default:
             hwy->block_means(r.sums.data(), r.taps, r.lanes, r.half, r.divide.m, r.divide.s, out);

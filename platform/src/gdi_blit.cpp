@@ -2,11 +2,12 @@
 // into a context, and reading a bitmap's pixels back out.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
+#include "area_average/area_average.h"
 #include "dib_pixels.h"
 #include "gdi_objects.h"
-#include "halftone.h"
 
 namespace platform {
 
@@ -18,20 +19,9 @@ std::uint32_t Id(HDC h) { return static_cast<std::uint32_t>(h); }
 
 bool KnownRop(DWORD rop) { return rop == SRCCOPY || rop == BLACKNESS || rop == WHITENESS; }
 
-gdi::Sampling SamplingOf(int stretch_mode) {
-    return stretch_mode == HALFTONE ? gdi::Sampling::Area : gdi::Sampling::Nearest;
-}
-
-// The bytes a view's band occupies.
-struct Span {
-    const BYTE* begin;
-    const BYTE* end;
-};
-Span BandSpan(const PixelView& view) {
-    const std::int64_t stride = view.step < 0 ? -view.step : view.step;
-    const BYTE* a = view.Row(view.row_begin);
-    const BYTE* b = view.Row(view.row_end - 1);
-    return {std::min(a, b), std::max(a, b) + stride};
+area_average::Sampling SamplingOf(int stretch_mode) {
+    return stretch_mode == HALFTONE ? area_average::Sampling::Area
+                                    : area_average::Sampling::Nearest;
 }
 
 // Fills the clipped rectangle with black or white in the view's format.
@@ -49,36 +39,52 @@ void FillRect(const PixelView& dst, std::int64_t x, std::int64_t y, std::int64_t
         encoder.Encode(colour.data(), n, dst.Row(static_cast<int>(row)), static_cast<int>(x0));
 }
 
-// Draws the source rectangle onto the destination one; false only when the
-// rectangles are too large to average exactly. A source that shares memory
-// with the destination is copied first, so no row is read after it was
-// written.
-bool Draw(gdi::Sampling sampling, const PixelView& dst, std::int64_t dx, std::int64_t dy,
-          std::int64_t dw, std::int64_t dh, PixelView src, std::int64_t sx,
-          std::int64_t sy, std::int64_t sw, std::int64_t sh) {
-    const int row_lo = std::max(src.row_begin, 0);
-    const int row_hi = std::min(src.row_end, src.height);
-    if (row_lo >= row_hi || dst.row_begin >= dst.row_end) return true;
-    src.row_begin = row_lo;
-    src.row_end = row_hi;
-    std::vector<BYTE> copy;
-    const Span s = BandSpan(src), d = BandSpan(dst);
-    if (s.begin < d.end && d.begin < s.end) {
-        const std::int64_t stride = src.step < 0 ? -src.step : src.step;
-        copy.resize(std::size_t((row_hi - row_lo) * stride));
-        for (int row = row_lo; row < row_hi; ++row)
-            std::memcpy(copy.data() + (row - row_lo) * stride, src.Row(row), std::size_t(stride));
-        src.memory = copy.data();
-        src.step = stride;
-        src.origin = -std::int64_t{row_lo} * stride;
-        src.row_begin = row_lo;
-        src.row_end = row_hi;
+// The bitmaps' formats other than 24 bits, as the area average reads and
+// writes them.
+class DibRowReader final : public area_average::RowReader {
+public:
+    explicit DibRowReader(const gdi::PixelFormat& format) : decoder_(format) {}
+    void Read(const std::uint8_t* row, int x, int count, std::uint8_t* bgr) const override {
+        decoder_.Decode(row, x, count, bgr);
     }
-    const auto plan = gdi::PlanStretch(sampling, dst, dx, dy, dw, dh, src, sx, sy, sw, sh);
-    // Nothing covered is success; too large to average is not.
-    if (plan.status == gdi::PlanStatus::TooLarge) return false;
-    gdi::StretchAll(plan);
-    return true;
+
+private:
+    gdi::RowDecoder decoder_;
+};
+
+class DibRowWriter final : public area_average::RowWriter {
+public:
+    explicit DibRowWriter(const gdi::PixelFormat& format) : encoder_(format) {}
+    void Write(const std::uint8_t* bgr, int count, std::uint8_t* row, int x) const override {
+        encoder_.Encode(bgr, count, row, x);
+    }
+
+private:
+    gdi::RowEncoder encoder_;
+};
+
+// The rows of a view's band as a core view: 24-bit rows as they are, others
+// as bytes that only a reader or writer takes apart.
+core::View BandRows(const PixelView& view) {
+    if (view.row_begin >= view.row_end) return {};
+    return {view.Row(view.row_begin), view.width, view.row_end - view.row_begin, view.step,
+            core::PixelFormat::Bgr24};
+}
+
+// Draws the source rectangle onto the destination one by the area average;
+// false only when the rectangles are too large to average exactly.
+bool Draw(area_average::Sampling sampling, const PixelView& dst, std::int64_t dx,
+          std::int64_t dy, std::int64_t dw, std::int64_t dh, const PixelView& src,
+          std::int64_t sx, std::int64_t sy, std::int64_t sw, std::int64_t sh) {
+    std::optional<DibRowReader> reader;
+    std::optional<DibRowWriter> writer;
+    if (src.format->bits != 24) reader.emplace(*src.format);
+    if (dst.format->bits != 24) writer.emplace(*dst.format);
+    const area_average::Source from{BandRows(src), src.row_begin, src.height,
+                                    reader ? &*reader : nullptr};
+    const area_average::Destination to{BandRows(dst), dst.row_begin, dst.height,
+                                       writer ? &*writer : nullptr};
+    return area_average::Stretch(sampling, to, {dx, dy, dw, dh}, from, {sx, sy, sw, sh});
 }
 
 }  // namespace
@@ -122,7 +128,8 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc,
     const std::int64_t top = layout->top_down ? std::int64_t{ySrc}
                                               : std::int64_t{layout->height} - ySrc - h;
     // Unscaled: every destination pixel takes exactly one source pixel.
-    Draw(gdi::Sampling::Area, dst.bitmap->View(), xDest, yDest, w, h, src, xSrc, top, w, h);
+    Draw(area_average::Sampling::Area, dst.bitmap->View(), xDest, yDest, w, h, src, xSrc, top, w,
+         h);
     return lines;
 }
 

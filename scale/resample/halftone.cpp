@@ -1,7 +1,11 @@
-// Method 1: the platform's halftone stretch between the two surfaces'
-// device contexts. The method reports success whatever the stretch returns;
-// a stretch that draws nothing leaves the destination black, as a new
-// section is, since ScaleDIB does not clear it beforehand.
+// Method 1: the halftone stretch, StretchBlt in HALFTONE mode between the
+// two surfaces' device contexts. The filter itself, exact area averaging,
+// lives in the platform's area average (platform/area_average/, entry
+// area_average::Stretch), which the StretchBlt call reaches directly.
+//
+// The method reports success whatever the stretch returns; a stretch that
+// draws nothing leaves the destination black, as a new section is, since
+// ScaleDIB does not clear it beforehand.
 #include "platform/gdi.h"
 #include "scale/resample_kernels.h"
 

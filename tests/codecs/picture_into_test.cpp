@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../../platform/src/halftone.h"
+#include "area_average/area_average.h"
 #include "gdi_test_support.h"
 #include "picture_test_support.h"
 #include "platform/bitmap_file.h"
@@ -52,10 +52,10 @@ Outcome ThroughBitmap(const Bytes& file) {
     HDC src = CreateCompatibleDC(kNullDC);
     HGDIOBJ previous = SelectObject(src, decoded.picture->Handle());
     SetStretchBltMode(dst.dc(), HALFTONE);
-    const gdi::KernelPath saved = gdi::CurrentKernelPath();
-    gdi::SetKernelPath(gdi::KernelPath::Plain);
+    const area_average::KernelPath saved = area_average::CurrentKernelPath();
+    area_average::SetKernelPath(area_average::KernelPath::Plain);
     EXPECT_EQ(StretchBlt(dst.dc(), 0, 0, w, h, src, 0, 0, w, h, SRCCOPY), TRUE);
-    gdi::SetKernelPath(saved);
+    area_average::SetKernelPath(saved);
     SelectObject(src, previous);
     DeleteDC(src);
     out.rows = {w, h, Bytes(dst.bits(), dst.bits() + dst.size())};

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "../resample/picture.h"
-#include "halftone.h"
+#include "area_average/area_average.h"
 #include "core/cpu_features.h"
 #include "scale/resample_kernels.h"
 #include "zoomdemo/zoom_paths.h"
@@ -21,11 +21,11 @@ namespace {
 using resample_test::FrameOf;
 using resample_test::Picture;
 
-const char* HalftoneName(platform::gdi::KernelPath path) {
+const char* HalftoneName(area_average::KernelPath path) {
     switch (path) {
-        case platform::gdi::KernelPath::Plain: return "plain";
-        case platform::gdi::KernelPath::Sse2: return "sse2";
-        case platform::gdi::KernelPath::Avx2: return "avx2";
+        case area_average::KernelPath::Plain: return "plain";
+        case area_average::KernelPath::Sse2: return "sse2";
+        case area_average::KernelPath::Avx2: return "avx2";
     }
     return "?";
 }
@@ -40,7 +40,7 @@ const char* HalftoneName(platform::gdi::KernelPath path) {
     std::fprintf(stderr, "resample=%s,%s,%s halftone=%s zoom=%s\n",
                  scale::KernelSetName(nearest.Kernels()), scale::KernelSetName(bilinear.Kernels()),
                  scale::KernelSetName(cubic.Kernels()),
-                 HalftoneName(platform::gdi::CurrentKernelPath()),
+                 HalftoneName(area_average::CurrentKernelPath()),
                  std::string(zoomdemo::ZoomPathName(zoomdemo::CurrentZoomPath())).c_str());
     std::exit(0);
 }
@@ -83,7 +83,7 @@ std::string Choices(const std::string& resample, const char* halftone, std::stri
 }
 
 TEST_F(PlainSwitchDeathTest, WithoutItEachEngineTakesItsFastestCode) {
-    using platform::gdi::KernelPath;
+    using area_average::KernelPath;
     using zoomdemo::ZoomPath;
     // What this build and processor run, fastest first (x86-64 with AVX2:
     // avx2 everywhere; other processors: the baseline rows and the plain
@@ -91,7 +91,7 @@ TEST_F(PlainSwitchDeathTest, WithoutItEachEngineTakesItsFastestCode) {
     const bool avx2 = core::ProcessorFeatures().avx2;
     KernelPath halftone = KernelPath::Plain;
     for (KernelPath path : {KernelPath::Sse2, KernelPath::Avx2})
-        if (platform::gdi::KernelPathAvailable(path)) halftone = path;
+        if (area_average::KernelPathAvailable(path)) halftone = path;
     ZoomPath zoom = ZoomPath::Portable;
     for (ZoomPath path : {ZoomPath::Sse2, ZoomPath::Avx2})
         if (zoomdemo::ZoomPathRuns(path)) zoom = path;
@@ -108,7 +108,7 @@ TEST_F(PlainSwitchDeathTest, WithoutItEachEngineTakesItsFastestCode) {
 TEST_F(PlainSwitchDeathTest, AnEnginesOwnSwitchOverridesItForThatEngine) {
     SetEnvironment({"plain", "sse2", "portable"});
     // SSE2 is the halftone's wherever it has a fast path at all.
-    const bool sse2 = platform::gdi::KernelPathAvailable(platform::gdi::KernelPath::Sse2);
+    const bool sse2 = area_average::KernelPathAvailable(area_average::KernelPath::Sse2);
     EXPECT_EXIT(ReportChoices(), ::testing::ExitedWithCode(0),
                 Choices("plain", sse2 ? "sse2" : "plain", "portable"));
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../../platform/src/halftone.h"
+#include "area_average/area_average.h"
 #include "scale/surface.h"
 
 namespace {
@@ -37,12 +37,12 @@ void ExpectSameAsThroughBitmap(const fs::path& path) {
         EXPECT_EQ(platform::GetStretchBltMode(straight.hDC()), platform::HALFTONE);
         ASSERT_TRUE(copied.Create(straight.Width(), straight.Height(), 24, false));
     }
-    const platform::gdi::KernelPath saved = platform::gdi::CurrentKernelPath();
-    platform::gdi::SetKernelPath(platform::gdi::KernelPath::Plain);
+    const area_average::KernelPath saved = area_average::CurrentKernelPath();
+    area_average::SetKernelPath(area_average::KernelPath::Plain);
     // An empty surface always gets a new bitmap, so a failing file meets the
     // new bitmap's way; a loaded one the copy onto the surface made above.
     const bool copied_loaded = LoadDIB(copied, path.string(), !loaded, 24, &copied_why);
-    platform::gdi::SetKernelPath(saved);
+    area_average::SetKernelPath(saved);
 
     ASSERT_EQ(loaded, copied_loaded) << straight_why << " / " << copied_why;
     if (!loaded) {

@@ -1,18 +1,18 @@
-// The halftone kernels in SSE2, which every x86-64 processor has.
+// The area average's kernels in SSE2, which every x86-64 processor has.
 //
 // Products are taken by _mm_madd_epi16 on 32-bit lanes whose upper 16 bits
 // are zero: (a, 0) . (w, 0) = a * w, exact for a <= 255 and w < 2^15.
 // Divisions are LaneDivider's, one 32 x 32 -> 64-bit multiply per lane.
 #include <emmintrin.h>
 
-#include "halftone_fast.h"
 #include "core/cpu_features.h"
+#include "kernels.h"
 
-namespace platform::gdi {
+namespace area_average {
 namespace {
 
-void VerticalSums(const BYTE* const* rows, const std::int32_t* weights, int count, int lanes,
-                  std::uint32_t* sums) {
+void VerticalSums(const std::uint8_t* const* rows, const std::int32_t* weights, int count,
+                  int lanes, std::uint32_t* sums) {
     const __m128i zero = _mm_setzero_si128();
     int k = 0;
     for (; k + 16 <= lanes; k += 16) {
@@ -52,7 +52,7 @@ inline __m128i BlockSum(const std::uint32_t* sums, int taps) {
 }
 
 void BlockMeans(const std::uint32_t* sums, int taps, int lanes, std::uint32_t half,
-                LaneDivider divide, BYTE* out) {
+                LaneDivider divide, std::uint8_t* out) {
     const __m128i m = _mm_set1_epi32(static_cast<int>(divide.m));
     const __m128i s = _mm_cvtsi32_si128(static_cast<int>(divide.s));
     const __m128i h = _mm_set1_epi32(static_cast<int>(half));
@@ -69,8 +69,9 @@ void BlockMeans(const std::uint32_t* sums, int taps, int lanes, std::uint32_t ha
     BlockMeansTail(sums, taps, k, lanes, half, divide, out);
 }
 
-void NarrowBlockMeans(const BYTE* const* rows, const std::int32_t* weights, int count, int taps,
-                      int lanes, std::uint32_t half, NarrowDivider divide, BYTE* out) {
+void NarrowBlockMeans(const std::uint8_t* const* rows, const std::int32_t* weights, int count,
+                      int taps, int lanes, std::uint32_t half, NarrowDivider divide,
+                      std::uint8_t* out) {
     const int limit = lanes - 3 * (taps - 1);
     const __m128i zero = _mm_setzero_si128();
     const __m128i h = _mm_set1_epi16(static_cast<short>(half));
@@ -100,11 +101,11 @@ void NarrowBlockMeans(const BYTE* const* rows, const std::int32_t* weights, int 
 
 }  // namespace
 
-const HalftoneKernels& Sse2Kernels() {
-    static const HalftoneKernels kernels{
+const Kernels& Sse2Kernels() {
+    static const Kernels kernels{
         VerticalSums, BlockMeans, NarrowBlockMeans,
         core::ProcessorFeatures().ssse3 ? Ssse3Box2x2Means : nullptr};
     return kernels;
 }
 
-}  // namespace platform::gdi
+}  // namespace area_average

@@ -1,18 +1,16 @@
-// The halftone kernels in AVX2: the SSE2 kernels' arithmetic on eight lanes.
-// Only these functions are compiled for AVX2 (by attribute, not by a flag
-// for the whole file), so no inline function shared with other files can
-// come out with AVX2 instructions; they run only when the processor has it.
+// The area average's kernels in AVX2: the SSE2 kernels' arithmetic on
+// eight lanes. Only these functions are compiled for AVX2 (by attribute, not
+// by a flag for the whole file); they run only when the processor has it.
 #include <immintrin.h>
 
-#include "halftone_fast.h"
+#include "core/cpu_features.h"
+#include "kernels.h"
 
-#define VS_AVX2 __attribute__((target("avx2")))
-
-namespace platform::gdi {
+namespace area_average {
 namespace {
 
-VS_AVX2 void VerticalSums(const BYTE* const* rows, const std::int32_t* weights, int count,
-                          int lanes, std::uint32_t* sums) {
+VS_TARGET_AVX2 void VerticalSums(const std::uint8_t* const* rows, const std::int32_t* weights,
+                                 int count, int lanes, std::uint32_t* sums) {
     int k = 0;
     for (; k + 32 <= lanes; k += 32) {
         __m256i acc[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(),
@@ -33,13 +31,13 @@ VS_AVX2 void VerticalSums(const BYTE* const* rows, const std::int32_t* weights, 
     VerticalSumsTail(rows, weights, count, k, lanes, sums);
 }
 
-VS_AVX2 inline __m256i Divide(__m256i n, __m256i m, __m128i s) {
+VS_TARGET_AVX2 inline __m256i Divide(__m256i n, __m256i m, __m128i s) {
     const __m256i even = _mm256_srl_epi64(_mm256_mul_epu32(n, m), s);
     const __m256i odd = _mm256_srl_epi64(_mm256_mul_epu32(_mm256_srli_epi64(n, 32), m), s);
     return _mm256_or_si256(even, _mm256_slli_epi64(odd, 32));
 }
 
-VS_AVX2 inline __m256i BlockSum(const std::uint32_t* sums, int taps) {
+VS_TARGET_AVX2 inline __m256i BlockSum(const std::uint32_t* sums, int taps) {
     __m256i sum = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums));
     for (int t = 1; t < taps; ++t)
         sum = _mm256_add_epi32(
@@ -47,8 +45,8 @@ VS_AVX2 inline __m256i BlockSum(const std::uint32_t* sums, int taps) {
     return sum;
 }
 
-VS_AVX2 void BlockMeans(const std::uint32_t* sums, int taps, int lanes, std::uint32_t half,
-                        LaneDivider divide, BYTE* out) {
+VS_TARGET_AVX2 void BlockMeans(const std::uint32_t* sums, int taps, int lanes, std::uint32_t half,
+                        LaneDivider divide, std::uint8_t* out) {
     const __m256i m = _mm256_set1_epi32(static_cast<int>(divide.m));
     const __m128i s = _mm_cvtsi32_si128(static_cast<int>(divide.s));
     const __m256i h = _mm256_set1_epi32(static_cast<int>(half));
@@ -68,9 +66,9 @@ VS_AVX2 void BlockMeans(const std::uint32_t* sums, int taps, int lanes, std::uin
     BlockMeansTail(sums, taps, k, lanes, half, divide, out);
 }
 
-VS_AVX2 void NarrowBlockMeans(const BYTE* const* rows, const std::int32_t* weights, int count,
-                              int taps, int lanes, std::uint32_t half, NarrowDivider divide,
-                              BYTE* out) {
+VS_TARGET_AVX2 void NarrowBlockMeans(const std::uint8_t* const* rows, const std::int32_t* weights,
+                                     int count, int taps, int lanes, std::uint32_t half,
+                                     NarrowDivider divide, std::uint8_t* out) {
     const int limit = lanes - 3 * (taps - 1);
     const __m256i h = _mm256_set1_epi16(static_cast<short>(half));
     const __m256i m = _mm256_set1_epi16(static_cast<short>(divide.m));
@@ -81,7 +79,7 @@ VS_AVX2 void NarrowBlockMeans(const BYTE* const* rows, const std::int32_t* weigh
         for (int r = 0; r < count; ++r) {
             __m256i block_lo = _mm256_setzero_si256(), block_hi = _mm256_setzero_si256();
             for (int t = 0; t < taps; ++t) {
-                const BYTE* p = rows[r] + k + 3 * t;
+                const std::uint8_t* p = rows[r] + k + 3 * t;
                 block_lo = _mm256_add_epi16(
                     block_lo,
                     _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
@@ -103,7 +101,7 @@ VS_AVX2 void NarrowBlockMeans(const BYTE* const* rows, const std::int32_t* weigh
 }
 
 // Sixteen bytes from p in the low half and sixteen from p + 12 in the high.
-VS_AVX2 inline __m256i LoadTwelveApart(const BYTE* p) {
+VS_TARGET_AVX2 inline __m256i LoadTwelveApart(const std::uint8_t* p) {
     return _mm256_inserti128_si256(
         _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
@@ -111,9 +109,10 @@ VS_AVX2 inline __m256i LoadTwelveApart(const BYTE* p) {
 
 // Ssse3Box2x2Means' steps on both halves: four destination pixels from 24
 // bytes of each row, each half pairing the bytes of two pixels.
-VS_AVX2 void Box2x2Means(const BYTE* a, const BYTE* b, int n, BYTE* out) {
-    const __m256i pairs = _mm256_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1,
-                                           0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1);
+VS_TARGET_AVX2 void Box2x2Means(const std::uint8_t* a, const std::uint8_t* b, int n,
+                                std::uint8_t* out) {
+    const __m256i pairs = _mm256_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1, 0,
+                                           3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1);
     const __m256i ones = _mm256_set1_epi8(1);
     const __m256i two = _mm256_set1_epi16(2);
     int i = 0;
@@ -137,10 +136,10 @@ VS_AVX2 void Box2x2Means(const BYTE* a, const BYTE* b, int n, BYTE* out) {
 
 }  // namespace
 
-const HalftoneKernels& Avx2Kernels() {
-    static constexpr HalftoneKernels kernels{VerticalSums, BlockMeans, NarrowBlockMeans,
+const Kernels& Avx2Kernels() {
+    static constexpr Kernels kernels{VerticalSums, BlockMeans, NarrowBlockMeans,
                                              Box2x2Means};
     return kernels;
 }
 
-}  // namespace platform::gdi
+}  // namespace area_average

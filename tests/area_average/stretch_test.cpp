@@ -1,13 +1,15 @@
-// The halftone stretch against a direct 2-D model, and its exact properties.
+// The area average through StretchBlt against a direct 2-D model, and its
+// exact properties.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <sstream>
 #include <vector>
 
-#include "../../platform/src/halftone.h"
 #include "gdi_test_support.h"
+#include "rows.h"
 
 namespace platform {
 namespace {
@@ -66,7 +68,7 @@ std::string FirstDifference(const Section& a, const Section& b) {
 
 // Random sizes and rectangles, including ones reaching outside both bitmaps;
 // destinations start with the same random bytes so unwritten pixels compare too.
-TEST(Halftone, MatchesDirectModelByteForByte) {
+TEST(AreaAverage, MatchesDirectModelByteForByte) {
     std::mt19937 rng(1234);
     auto size = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     for (int trial = 0; trial < 300; ++trial) {
@@ -94,7 +96,7 @@ TEST(Halftone, MatchesDirectModelByteForByte) {
     }
 }
 
-TEST(Halftone, UniformStaysUniform) {
+TEST(AreaAverage, UniformStaysUniform) {
     const WORD depths[] = {16, 24, 32};
     for (const WORD depth : depths) {
         for (const auto& [sw, sh, dw, dh] : {std::array{7, 5, 3, 2}, std::array{3, 3, 545, 7},
@@ -127,7 +129,7 @@ TEST(Halftone, UniformStaysUniform) {
     }
 }
 
-TEST(Halftone, IntegerShrinkIsBlockMean) {
+TEST(AreaAverage, IntegerShrinkIsBlockMean) {
     std::mt19937 rng(7);
     for (const int factor : {2, 3, 5}) {
         const int w = 4, h = 3;
@@ -149,7 +151,7 @@ TEST(Halftone, IntegerShrinkIsBlockMean) {
     }
 }
 
-TEST(Halftone, HalvesRoundUp) {
+TEST(AreaAverage, HalvesRoundUp) {
     // Two pixels 0 and 1 averaged: 0.5 rounds to 1.
     Section src(2, 1, 24), dst(1, 1, 24);
     src.Pixel(1, 0)[0] = 1;
@@ -162,7 +164,7 @@ TEST(Halftone, HalvesRoundUp) {
     EXPECT_EQ(dst.Pixel(0, 0)[2], 0);
 }
 
-TEST(Halftone, OtherModesTakeNearestPixel) {
+TEST(AreaAverage, OtherModesTakeNearestPixel) {
     Section src(3, 1, 24), dst(7, 1, 24);
     for (int x = 0; x < 3; ++x) src.Pixel(x, 0)[0] = static_cast<BYTE>(10 * (x + 1));
     ASSERT_EQ(GetStretchBltMode(dst.dc()), BLACKONWHITE);
@@ -173,7 +175,7 @@ TEST(Halftone, OtherModesTakeNearestPixel) {
     for (int x = 0; x < 7; ++x) EXPECT_EQ(dst.Pixel(x, 0)[0], want[x]) << x;
 }
 
-TEST(Halftone, SameBitmapAsSourceAndDestination) {
+TEST(AreaAverage, SameBitmapAsSourceAndDestination) {
     // Shifting a row right by one inside one bitmap reads the original pixels.
     Section s(5, 1, 24);
     for (int x = 0; x < 5; ++x) s.Pixel(x, 0)[0] = static_cast<BYTE>(x + 1);
@@ -183,7 +185,7 @@ TEST(Halftone, SameBitmapAsSourceAndDestination) {
     for (int x = 0; x < 5; ++x) EXPECT_EQ(s.Pixel(x, 0)[0], want[x]) << x;
 }
 
-TEST(Halftone, RefusesBadArguments) {
+TEST(AreaAverage, RefusesBadArguments) {
     Section src(4, 4, 24), dst(4, 4, 24);
     EXPECT_EQ(StretchBlt(dst.dc(), 0, 0, 0, 4, src.dc(), 0, 0, 4, 4, SRCCOPY), FALSE);
     EXPECT_EQ(StretchBlt(dst.dc(), 0, 0, 4, 4, src.dc(), 0, 0, 4, -4, SRCCOPY), FALSE);
@@ -196,7 +198,7 @@ TEST(Halftone, RefusesBadArguments) {
     EXPECT_EQ(StretchBlt(dst.dc(), 10, 10, 4, 4, src.dc(), 0, 0, 4, 4, SRCCOPY), TRUE);
 }
 
-TEST(Halftone, BlacknessAndWhitenessFillTheClippedRectangle) {
+TEST(AreaAverage, BlacknessAndWhitenessFillTheClippedRectangle) {
     Section dst(4, 2, 24);
     std::memset(dst.bits(), 0x55, dst.size());
     ASSERT_EQ(StretchBlt(dst.dc(), 2, -1, 5, 2, kNullDC, 0, 0, 0, 0, WHITENESS), TRUE);
@@ -206,10 +208,17 @@ TEST(Halftone, BlacknessAndWhitenessFillTheClippedRectangle) {
     }
 }
 
+// A bottom-up 24-bit section's rows in top-down order, as the engine sees
+// them.
+core::View TopDownRows(const Section& s) {
+    return core::View{s.bits(), s.width(), s.height(), s.stride(), core::PixelFormat::Bgr24}
+        .Flipped();
+}
+
 // Any split of the rows gives the same bytes: one call through the kernel,
 // uneven bands, and StretchBlt, which spreads a large picture over threads.
-TEST(Halftone, BandsAndThreadsMatchOneCall) {
-    using namespace gdi;
+TEST(AreaAverage, BandsAndThreadsMatchOneCall) {
+    using namespace area_average;
     std::mt19937 rng(99);
     const int sw = 301, sh = 97, dw = 703, dh = 211;
     Section src(sw, sh, 24), threaded(dw, dh, 24), single(dw, dh, 24), banded(dw, dh, 24);
@@ -220,14 +229,11 @@ TEST(Halftone, BandsAndThreadsMatchOneCall) {
     SetStretchBltMode(threaded.dc(), HALFTONE);
     ASSERT_EQ(StretchBlt(threaded.dc(), 0, 0, dw, dh, src.dc(), 0, 0, sw, sh, SRCCOPY), TRUE);
 
-    testing_support::InfoBlock src_block = Header(sw, sh, 24), dst_block = Header(dw, dh, 24);
-    const DibLayout src_layout = *ReadDibLayout(src_block.get(), DIB_RGB_COLORS);
-    const DibLayout dst_layout = *ReadDibLayout(dst_block.get(), DIB_RGB_COLORS);
-    const PixelView src_view = MakeView(src.bits(), src_layout, 0, sh);
+    const Source from{TopDownRows(src), 0, sh, nullptr};
     for (Section* target : {&single, &banded}) {
-        const PixelView dst_view = MakeView(target->bits(), dst_layout, 0, dh);
+        const Destination to{TopDownRows(*target), 0, dh, nullptr};
         const StretchPlan plan =
-            PlanStretch(Sampling::Area, dst_view, 0, 0, dw, dh, src_view, 0, 0, sw, sh);
+            PlanStretch(Sampling::Area, to, {0, 0, dw, dh}, from, {0, 0, sw, sh});
         ASSERT_EQ(plan.status, PlanStatus::Ready);
         if (target == &single) {
             StretchRows(plan, 0, dh);

@@ -10,15 +10,15 @@
 
 #include <tbb/global_control.h>
 
-#include "../../platform/src/halftone.h"
-#include "../../platform/src/halftone_fast.h"
+#include "fast_rows.h"
 #include "gdi_test_support.h"
+#include "rows.h"
+#include "test_picture.h"
 
 namespace platform {
 namespace {
 
-using namespace gdi;
-using testing_support::Header;
+using namespace area_average;
 using testing_support::Section;
 
 // The fast paths this build and processor run (none outside x86-64).
@@ -35,10 +35,10 @@ const char* NameOf(KernelPath path) { return path == KernelPath::Avx2 ? "AVX2" :
 // from rows of exactly their length (so that a read past them shows under
 // the address sanitizer) into a row that must keep its sentinel past 3 n;
 // the extremes of the bytes and of the rounding among them.
-TEST(HalftoneFast, Box2x2MeansRoundHalvesUpAndStayWithinTheirRows) {
+TEST(FastRows, Box2x2MeansRoundHalvesUpAndStayWithinTheirRows) {
     std::mt19937 rng(5);
     for (const KernelPath path : FastPaths()) {
-        const HalftoneKernels& kernels = *KernelsOf(path);
+        const Kernels& kernels = *KernelsOf(path);
         if (kernels.box2x2_means == nullptr) continue;
         for (int n = 1; n <= 40; ++n) {
             SCOPED_TRACE(::testing::Message() << NameOf(path) << ", " << n << " pixels");
@@ -123,30 +123,18 @@ const Case kCases[] = {
     {"one pixel", 1, 1, 1, 1, RowShape::Replicate},
 };
 
-// A 24-bit picture's bytes with its plan-level view.
-struct Bitmap {
-    Bitmap(int width, int height, BYTE fill)
-        : block(Header(width, height, 24)),
-          layout(*ReadDibLayout(block.get(), DIB_RGB_COLORS)),
-          bytes(std::size_t(layout.size), fill),
-          view(MakeView(bytes.data(), layout, 0, height < 0 ? -height : height)) {}
-    int Height() const { return view.height; }
-    testing_support::InfoBlock block;
-    DibLayout layout;
-    std::vector<BYTE> bytes;
-    PixelView view;
-};
+using area_average_test::Picture;
 
 // Every row's pixels equal, and every byte outside them (row padding, or
 // the rest of the picture) still its own fill.
-std::string Compare(const Bitmap& fast, const Bitmap& plain, BYTE fast_fill, int x0 = 0,
+std::string Compare(const Picture& fast, const Picture& plain, BYTE fast_fill, int x0 = 0,
                     int y0 = 0, int w = -1, int h = -1) {
-    if (w < 0) w = fast.view.width;
-    if (h < 0) h = fast.Height();
-    for (int y = 0; y < fast.Height(); ++y) {
-        const BYTE* a = fast.view.Row(y);
-        const BYTE* b = plain.view.Row(y);
-        for (int i = 0; i < int(fast.layout.stride); ++i) {
+    if (w < 0) w = fast.width;
+    if (h < 0) h = fast.height;
+    for (int y = 0; y < fast.height; ++y) {
+        const BYTE* a = fast.Row(y);
+        const BYTE* b = plain.Row(y);
+        for (int i = 0; i < int(fast.stride); ++i) {
             const bool inside = y >= y0 && y < y0 + h && i >= 3 * x0 && i < 3 * (x0 + w);
             if (inside ? a[i] != b[i] : a[i] != fast_fill) {
                 std::ostringstream out;
@@ -160,7 +148,7 @@ std::string Compare(const Bitmap& fast, const Bitmap& plain, BYTE fast_fill, int
 }
 
 // Any split of the rows, in any order, gives the plain path's bytes.
-TEST(HalftoneFast, MatchesPlainPathForEveryShapeAndBandSplit) {
+TEST(FastRows, MatchesPlainPathForEveryShapeAndBandSplit) {
     std::mt19937 rng(2024);
     for (const Case& c : kCases) {
         for (const auto& [sampling, top_down] :
@@ -172,19 +160,21 @@ TEST(HalftoneFast, MatchesPlainPathForEveryShapeAndBandSplit) {
                          << (sampling == Sampling::Nearest ? ", nearest" : ""));
             // Nearest sampling is one tap of weight 1 per pixel.
             const RowShape shape = sampling == Sampling::Area ? c.shape : RowShape::Replicate;
-            Bitmap src(c.sw, top_down ? -c.sh : c.sh, 0);
+            Picture src(c.sw, top_down ? -c.sh : c.sh, 0);
             for (BYTE& b : src.bytes) b = static_cast<BYTE>(rng());
-            Bitmap plain(c.dw, c.dh, 0x5A);
-            const StretchPlan plain_plan = PlanStretch(sampling, plain.view, 0, 0, c.dw,
-                                                       c.dh, src.view, 0, 0, c.sw, c.sh);
+            Picture plain(c.dw, c.dh, 0x5A);
+            const StretchPlan plain_plan =
+                PlanStretch(sampling, plain.AsDestination(), {0, 0, c.dw, c.dh},
+                            src.AsSource(), {0, 0, c.sw, c.sh});
             ASSERT_EQ(plain_plan.status, PlanStatus::Ready);
             StretchRows(plain_plan, 0, c.dh);
 
             for (const KernelPath path : FastPaths()) {
                 SCOPED_TRACE(NameOf(path));
-                Bitmap fast(c.dw, c.dh, 0xA5);
-                const StretchPlan plan = PlanStretch(sampling, fast.view, 0, 0, c.dw, c.dh,
-                                                     src.view, 0, 0, c.sw, c.sh);
+                Picture fast(c.dw, c.dh, 0xA5);
+                const StretchPlan plan =
+                    PlanStretch(sampling, fast.AsDestination(), {0, 0, c.dw, c.dh},
+                                src.AsSource(), {0, 0, c.sw, c.sh});
                 const std::optional<FastPlan> tables = PlanFast(plan);
                 ASSERT_TRUE(tables.has_value());
                 ASSERT_EQ(int(tables->shape), int(shape));
@@ -258,18 +248,21 @@ TEST_F(KernelPathTest, StretchBltMatchesPlainPathOnAnyThreadCount) {
 
 // Pixels that reach past the source have totals of their own, and other
 // formats need conversion: both are the plain path's.
-TEST(HalftoneFast, LeavesClippedSourcesAndOtherFormatsToThePlainPath) {
-    Bitmap src(40, 30, 1), dst(20, 15, 0);
-    auto plan = [&](const PixelView& to, std::int64_t dx, std::int64_t sx) {
-        return PlanStretch(Sampling::Area, to, dx, 0, 20, 15, src.view, sx, 0, 40, 30);
+TEST(FastRows, LeavesClippedSourcesAndOtherFormatsToThePlainPath) {
+    Picture src(40, 30, 1), dst(20, 15, 0);
+    auto plan = [&](const Destination& to, std::int64_t dx, std::int64_t sx) {
+        return PlanStretch(Sampling::Area, to, {dx, 0, 20, 15}, src.AsSource(), {sx, 0, 40, 30});
     };
-    EXPECT_TRUE(PlanFast(plan(dst.view, -3, 0)).has_value());
-    EXPECT_FALSE(PlanFast(plan(dst.view, 0, 1)).has_value());
-    EXPECT_FALSE(PlanFast(plan(dst.view, 0, -1)).has_value());
-    testing_support::InfoBlock block = Header(20, 15, 32);
-    const DibLayout layout = *ReadDibLayout(block.get(), DIB_RGB_COLORS);
-    std::vector<BYTE> bytes(std::size_t(layout.size));
-    EXPECT_FALSE(PlanFast(plan(MakeView(bytes.data(), layout, 0, 15), 0, 0)).has_value());
+    EXPECT_TRUE(PlanFast(plan(dst.AsDestination(), -3, 0)).has_value());
+    EXPECT_FALSE(PlanFast(plan(dst.AsDestination(), 0, 1)).has_value());
+    EXPECT_FALSE(PlanFast(plan(dst.AsDestination(), 0, -1)).has_value());
+    // A destination of another layout: a writer converts its rows.
+    struct AnyLayout final : RowWriter {
+        void Write(const std::uint8_t*, int, std::uint8_t*, int) const override {}
+    } writer;
+    Destination other = dst.AsDestination();
+    other.writer = &writer;
+    EXPECT_FALSE(PlanFast(plan(other, 0, 0)).has_value());
 }
 
 }  // namespace

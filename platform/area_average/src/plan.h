@@ -1,5 +1,5 @@
-// The halftone stretch: exact area averaging, and nearest-pixel sampling
-// through the same tables.
+// The tables of one draw, built once before any row: per axis, which source
+// pixels each destination pixel reads and with what weights.
 //
 // Area averaging. Along an axis of `src_len` source pixels drawn onto
 // `dst_len` destination pixels, destination pixel x covers the source
@@ -13,8 +13,8 @@
 // The filter is separable: rows are first summed horizontally (weights wx),
 // then those sums vertically (weights wy); the result is identical to the
 // direct 2-D sum. Parts of a destination pixel that fall outside the source
-// bitmap (or outside the band of rows the source holds) are left out of both
-// the sum and the total; destination pixels with nothing left are not
+// picture (or outside the band of rows the source holds) are left out of
+// both the sum and the total; destination pixels with nothing left are not
 // written.
 //
 // Nearest sampling: destination pixel x takes source pixel
@@ -24,10 +24,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/exact_division.h"
-#include "dib_format.h"
+#include "area_average/area_average.h"
 
-namespace platform::gdi {
+namespace area_average {
 
 // Taps of one axis for the destination pixels [dst_begin, dst_end)
 // (bitmap coordinates). Pixel dst_begin + i reads source pixels
@@ -46,8 +45,6 @@ struct AxisTaps {
 
     int size() const { return dst_end - dst_begin; }
 };
-
-enum class Sampling { Area, Nearest };
 
 // One axis: the destination span [dst_pos, dst_pos + dst_len) clipped to
 // [0, dst_limit), drawn from the source span [src_pos, src_pos + src_len)
@@ -68,47 +65,12 @@ struct StretchPlan {
     PlanStatus status = PlanStatus::NothingCovered;
     AxisTaps x;
     AxisTaps y;
-    PixelView src;
-    PixelView dst;
+    Source src;
+    Destination dst;
 };
 
-// The plan for drawing source rectangle (sx, sy, sw, sh) onto destination
-// rectangle (dx, dy, dw, dh), top-down coordinates, sizes positive.
-StretchPlan PlanStretch(Sampling sampling, const PixelView& dst,
-                                       std::int64_t dx, std::int64_t dy, std::int64_t dw,
-                                       std::int64_t dh, const PixelView& src,
-                                       std::int64_t sx, std::int64_t sy, std::int64_t sw,
-                                       std::int64_t sh);
+// The plan for drawing the source rectangle onto the destination one.
+StretchPlan PlanStretch(Sampling sampling, const Destination& dst, const Rect& dst_rect,
+                        const Source& src, const Rect& src_rect);
 
-// Fills the destination rows y.dst_begin + [row_begin, row_end) of a plan.
-void StretchRows(const StretchPlan& plan, int row_begin, int row_end);
-
-// Fills every destination row of a plan, in bands of rows on all threads,
-// through the current kernel path.
-void StretchAll(const StretchPlan& plan);
-
-// Whether a plan draws at the source's own size: each destination pixel
-// takes one source pixel, consecutive ones for consecutive pixels, along
-// both axes.
-bool IsOwnSizeCopy(const StretchPlan& plan);
-// Fills every destination row of such a plan by converting each source row
-// to the destination's format, in bands of rows on all threads: the same
-// bytes as StretchRows.
-void CopyAtOwnSize(const StretchPlan& plan);
-
-// Which code stretches between 24-bit bitmaps: the plain path above (the
-// reference, the only one for other formats and outside x86-64), or the
-// fast path with SSE2 or AVX2 kernels; either fast path also draws at the source's own
-// size by CopyAtOwnSize, in any format. All give the same bytes.
-enum class KernelPath { Plain, Sse2, Avx2 };
-
-bool KernelPathAvailable(KernelPath path);
-// AVX2 where the processor has it, else SSE2; plain under VS_SIMD=plain;
-// unless the environment variable VS_HALFTONE names another: "plain", "sse2"
-// or "avx2".
-KernelPath CurrentKernelPath();
-// Chooses the path from now on; false, changing nothing, for a path the
-// processor lacks.
-bool SetKernelPath(KernelPath path);
-
-}  // namespace platform::gdi
+}  // namespace area_average

@@ -1,4 +1,4 @@
-// The halftone stretch's 2 x 2 means in SSSE3: each destination channel is
+// The area average's 2 x 2 means in SSSE3: each destination channel is
 // the sum of two neighbouring bytes of two rows, so a byte shuffle puts the
 // two bytes of each channel side by side and one multiply-add by ones per
 // row sums them into 16-bit lanes.
@@ -7,12 +7,13 @@
 // where the processor has it.
 #include <tmmintrin.h>
 
-#include "halftone_fast.h"
+#include "core/cpu_features.h"
+#include "kernels.h"
 
-namespace platform::gdi {
+namespace area_average {
 
-__attribute__((target("ssse3"))) void Ssse3Box2x2Means(const BYTE* a, const BYTE* b, int n,
-                                                        BYTE* out) {
+VS_TARGET_SSSE3 void Ssse3Box2x2Means(const std::uint8_t* a, const std::uint8_t* b, int n,
+                                                        std::uint8_t* out) {
     // Two destination pixels (six channels) from 12 source bytes: channel
     // 3 i + c pairs bytes 6 i + c and 6 i + 3 + c; the last two words zero.
     const __m128i pairs = _mm_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1);
@@ -33,4 +34,4 @@ __attribute__((target("ssse3"))) void Ssse3Box2x2Means(const BYTE* a, const BYTE
     Box2x2MeansTail(a, b, i, n, out);
 }
 
-}  // namespace platform::gdi
+}  // namespace area_average

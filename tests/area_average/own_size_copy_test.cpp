@@ -10,13 +10,14 @@
 
 #include <tbb/global_control.h>
 
-#include "../../platform/src/halftone.h"
 #include "gdi_test_support.h"
+#include "rows.h"
+#include "test_picture.h"
 
 namespace platform {
 namespace {
 
-using namespace gdi;
+using namespace area_average;
 using testing_support::Header;
 using testing_support::InfoBlock;
 using testing_support::Section;
@@ -138,13 +139,10 @@ TEST_F(OwnSizeCopy, SetDIBitsToDeviceGivesThePlainFiltersBytes) {
 
 // Only a plan whose every pixel takes the next source pixel is a copy.
 TEST_F(OwnSizeCopy, OnlyPlansAtTheSourcesOwnSizeAreCopies) {
-    InfoBlock block = Header(40, 30, 24);
-    const DibLayout layout = *ReadDibLayout(block.get(), DIB_RGB_COLORS);
-    std::vector<BYTE> src_bytes(std::size_t(layout.size)), dst_bytes(std::size_t(layout.size));
-    const PixelView src = MakeView(src_bytes.data(), layout, 0, 30);
-    const PixelView dst = MakeView(dst_bytes.data(), layout, 0, 30);
+    const area_average_test::Picture src(40, 30, 0), dst(40, 30, 0);
     auto plan = [&](Sampling sampling, int dw, int dh, int sw, int sh) {
-        return PlanStretch(sampling, dst, -2, 1, dw, dh, src, 3, 0, sw, sh);
+        return PlanStretch(sampling, dst.AsDestination(), {-2, 1, dw, dh}, src.AsSource(),
+                           {3, 0, sw, sh});
     };
     EXPECT_TRUE(IsOwnSizeCopy(plan(Sampling::Area, 40, 30, 40, 30)));
     EXPECT_TRUE(IsOwnSizeCopy(plan(Sampling::Nearest, 40, 30, 40, 30)));

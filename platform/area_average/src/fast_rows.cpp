@@ -1,10 +1,10 @@
-#include "halftone_fast.h"
+#include "fast_rows.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-namespace platform::gdi {
+namespace area_average {
 
 namespace {
 
@@ -44,8 +44,8 @@ RowShape ShapeOf(const AxisTaps& x, std::uint64_t total, int& block) {
 }  // namespace
 
 std::optional<FastPlan> PlanFast(const StretchPlan& plan) {
-    if (plan.status != PlanStatus::Ready || plan.src.format->bits != 24 ||
-        plan.dst.format->bits != 24)
+    if (plan.status != PlanStatus::Ready || plan.src.reader != nullptr ||
+        plan.dst.writer != nullptr)
         return std::nullopt;
     const AxisTaps& x = plan.x;
     const AxisTaps& y = plan.y;
@@ -89,18 +89,18 @@ namespace {
 // WideDivider. Sums stay below 256 times the total.
 template <class Divide>
 void TwoTapRow(const FastPlan& fast, const std::uint32_t* sums, int n, std::uint64_t half,
-               const Divide& divide, BYTE* out) {
+               const Divide& divide, std::uint8_t* out) {
     for (int i = 0; i < n; ++i) {
         const std::uint32_t* p = sums + fast.lane[i];
         const std::uint64_t w0 = fast.weight0[i], w1 = fast.weight1[i];
         for (int c = 0; c < 3; ++c)
-            out[3 * i + c] = static_cast<BYTE>(divide(w0 * p[c] + w1 * p[c + 3] + half));
+            out[3 * i + c] = static_cast<std::uint8_t>(divide(w0 * p[c] + w1 * p[c + 3] + half));
     }
 }
 
 template <class Divide>
 void GeneralRow(const AxisTaps& x, const std::uint32_t* sums, std::uint64_t half,
-                const Divide& divide, BYTE* out) {
+                const Divide& divide, std::uint8_t* out) {
     const int n = x.size();
     for (int i = 0; i < n; ++i) {
         const std::uint32_t* p = sums + 3 * (x.first[i] - x.src_begin);
@@ -111,9 +111,9 @@ void GeneralRow(const AxisTaps& x, const std::uint32_t* sums, std::uint64_t half
             g += w * p[1];
             r += w * p[2];
         }
-        out[3 * i] = static_cast<BYTE>(divide(b));
-        out[3 * i + 1] = static_cast<BYTE>(divide(g));
-        out[3 * i + 2] = static_cast<BYTE>(divide(r));
+        out[3 * i] = static_cast<std::uint8_t>(divide(b));
+        out[3 * i + 1] = static_cast<std::uint8_t>(divide(g));
+        out[3 * i + 2] = static_cast<std::uint8_t>(divide(r));
     }
 }
 
@@ -130,7 +130,8 @@ struct NarrowDivide {
 // `lanes` bytes. Pixels move as four bytes, the fourth overwritten by the
 // next pixel, except the last one and any read that would pass the row
 // (which may be a source row at the end of its bitmap).
-void Gather(const BYTE* from, int lanes, const std::int32_t* lane, int n, BYTE* out) {
+void Gather(const std::uint8_t* from, int lanes, const std::int32_t* lane, int n,
+            std::uint8_t* out) {
     // Lanes never decrease: past the first read that would pass the row,
     // all would.
     int i = 0;
@@ -139,7 +140,7 @@ void Gather(const BYTE* from, int lanes, const std::int32_t* lane, int n, BYTE* 
 }
 
 // BlockMeans' means sit at every `block`-th pixel of the row it fills.
-void Compact(const BYTE* from, int block, int n, BYTE* out) {
+void Compact(const std::uint8_t* from, int block, int n, std::uint8_t* out) {
     const int step = 3 * block;
     int i = 0;
     // Two pixels per eight-byte store while eight bytes fit in the row.
@@ -156,7 +157,7 @@ void Compact(const BYTE* from, int block, int n, BYTE* out) {
 }  // namespace
 
 void FastStretchRows(const StretchPlan& plan, const FastPlan& fast,
-                     const HalftoneKernels& kernels, int row_begin, int row_end) {
+                     const Kernels& kernels, int row_begin, int row_end) {
     const AxisTaps& x = plan.x;
     const AxisTaps& y = plan.y;
     const int n = x.size();
@@ -170,17 +171,17 @@ void FastStretchRows(const StretchPlan& plan, const FastPlan& fast,
                             (!narrow_lanes && fast.total != 1);
     std::vector<std::uint32_t> sums(needs_sums ? std::size_t(lanes) + 3 * FastPlan::kMaxBlock : 0,
                                     0);
-    std::vector<BYTE> means(std::size_t(lanes) + 8);
-    std::vector<const BYTE*> rows(fast.max_rows);
+    std::vector<std::uint8_t> means(std::size_t(lanes) + 8);
+    std::vector<const std::uint8_t*> rows(fast.max_rows);
     std::vector<std::int32_t> weights(fast.max_rows);
 
     const bool narrow = fast.total <= LaneDivider::kMaxDivisor;
     const LaneDivider lane_divide(narrow ? static_cast<std::uint32_t>(fast.total) : 1);
     const core::WideDivider wide_divide(fast.total);
     const NarrowDivider narrow_divide(narrow_lanes ? static_cast<std::uint32_t>(fast.total) : 2);
-    const BYTE* above = nullptr;
+    const std::uint8_t* above = nullptr;
     for (int j = row_begin; j < row_end; ++j) {
-        BYTE* out = plan.dst.Row(y.dst_begin + j) + std::int64_t{3} * x.dst_begin;
+        std::uint8_t* out = plan.dst.Row(y.dst_begin + j) + std::int64_t{3} * x.dst_begin;
         if (above != nullptr && fast.repeats_above[j]) {
             std::memcpy(out, above, std::size_t(3) * n);
             above = out;
@@ -197,7 +198,7 @@ void FastStretchRows(const StretchPlan& plan, const FastPlan& fast,
         case RowShape::Replicate: {
             // One source pixel per destination pixel: the row's means at
             // the source's width, then spread.
-            const BYTE* from = rows[0];
+            const std::uint8_t* from = rows[0];
             if (fast.total == 1) {
                 // Each destination row is one source row.
             } else if (narrow_lanes) {
@@ -257,4 +258,4 @@ void FastStretchRows(const StretchPlan& plan, const FastPlan& fast,
     }
 }
 
-}  // namespace platform::gdi
+}  // namespace area_average
