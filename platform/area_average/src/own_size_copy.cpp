@@ -15,9 +15,6 @@ namespace area_average {
 
 namespace {
 
-// Pixels per band: a copy does little for each.
-constexpr std::int64_t kWorkPerBand = core::kWorkPerBand;
-
 // One tap a destination pixel, consecutive source pixels for consecutive
 // destination pixels.
 bool IsOwnSizeAxis(const AxisTaps& taps) {
@@ -64,7 +61,7 @@ void CopyAtOwnSize(const StretchPlan& plan) {
             }
         }
     };
-    core::ForEachBand(0, plan.y.size(), core::RowsPerBand(n, kWorkPerBand), copy_rows);
+    core::ForEachBand(0, plan.y.size(), core::RowsPerBand(n), copy_rows);
 }
 
 }  // namespace area_average

@@ -12,14 +12,6 @@
 
 namespace area_average {
 
-namespace {
-
-// Work per band (destination pixels, or source pixels read): the bands of a
-// draw are this large or larger.
-constexpr std::int64_t kWorkPerBand = core::kWorkPerBand;
-
-}  // namespace
-
 void StretchAll(const StretchPlan& plan) {
     if (plan.status != PlanStatus::Ready) return;
     const KernelPath path = CurrentKernelPath();
@@ -45,7 +37,7 @@ void StretchAll(const StretchPlan& plan) {
     const std::int64_t row_work =
         std::max<std::int64_t>(plan.x.size(), std::int64_t{plan.x.src_end - plan.x.src_begin} *
                                                   std::max<std::int64_t>(1, rows_read / rows));
-    core::ForEachBand(0, rows, core::RowsPerBand(row_work, kWorkPerBand), fill);
+    core::ForEachBand(0, rows, core::RowsPerBand(row_work), fill);
 }
 
 namespace {
