@@ -1,7 +1,10 @@
 // Handles to objects. One lock guards the maps and every object's selection
-// state; pixel memory is never touched under it.
+// state; pixel memory is never touched under it. Lookups, which every draw
+// makes, only read and share it; creating, selecting and deleting take it
+// alone.
 #include <cstdlib>
 #include <mutex>
+#include <shared_mutex>
 #include <unordered_map>
 
 #include "gdi_objects.h"
@@ -17,7 +20,7 @@ PixelView BitmapObject::View() const {
 namespace {
 
 struct Registry {
-    std::mutex lock;
+    std::shared_mutex lock;
     std::uint32_t last_handle = 0;  // handles run 1, 2, ... and are never reused
     std::unordered_map<std::uint32_t, std::shared_ptr<BitmapObject>> bitmaps;
     std::unordered_map<std::uint32_t, std::shared_ptr<DcObject>> dcs;
@@ -81,14 +84,14 @@ std::uint32_t RegisterDc(std::shared_ptr<DcObject> dc) {
 
 std::shared_ptr<BitmapObject> FindBitmap(std::uint32_t handle) {
     Registry& r = TheRegistry();
-    std::lock_guard guard(r.lock);
+    std::shared_lock guard(r.lock);
     const auto it = r.bitmaps.find(handle);
     return it == r.bitmaps.end() ? nullptr : it->second;
 }
 
 DcTarget FindDcTarget(std::uint32_t dc_handle) {
     Registry& r = TheRegistry();
-    std::lock_guard guard(r.lock);
+    std::shared_lock guard(r.lock);
     DcTarget target;
     const auto it = r.dcs.find(dc_handle);
     if (it == r.dcs.end()) return target;
@@ -150,7 +153,7 @@ int ExchangeStretchMode(std::uint32_t dc_handle, int mode) {
 
 int ReadStretchMode(std::uint32_t dc_handle) {
     Registry& r = TheRegistry();
-    std::lock_guard guard(r.lock);
+    std::shared_lock guard(r.lock);
     const auto it = r.dcs.find(dc_handle);
     return it == r.dcs.end() ? 0 : it->second->stretch_mode;
 }
