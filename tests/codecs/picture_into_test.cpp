@@ -4,6 +4,7 @@
 // errors, for every kind of JPEG, PNG, GIF and BMP the readers meet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ struct Outcome {
     std::string detail;
     bool not_a_bitmap = false;
     Rows rows;
+    // Rows from the top told final while decoding, with their bytes then.
+    std::vector<std::pair<int, Bytes>> told;
 };
 
 Outcome ThroughBitmap(const Bytes& file) {
@@ -67,7 +70,14 @@ Outcome Straight(const Bytes& file) {
     const platform::Rows24Source rows = [&out](std::int32_t w, std::int32_t h) {
         EXPECT_EQ(out.rows.bytes.size(), 0u) << "rows asked for twice";
         out.rows = {w, h, Bytes(std::size_t(Stride(w) * h), 0)};
-        return Rows24{out.rows.bytes.data(), Stride(w)};
+        Rows24 given{out.rows.bytes.data(), Stride(w)};
+        given.final_rows = [&out](std::int32_t first, std::int32_t end) {
+            for (std::int32_t y = first; y < end; ++y) {
+                const auto row = out.rows.bytes.begin() + (out.rows.height - 1 - y) * Stride(out.rows.width);
+                out.told.emplace_back(y, Bytes(row, row + Stride(out.rows.width)));
+            }
+        };
+        return given;
     };
     const platform::DecodeIntoResult result =
         platform::LoadPictureIntoFromMemory(file.data(), file.size(), rows);
@@ -96,6 +106,15 @@ void ExpectSame(const Bytes& file, const std::string& name) {
     ASSERT_EQ(got.rows.bytes.size(), want.rows.bytes.size());
     for (std::size_t i = 0; i < got.rows.bytes.size(); ++i)
         ASSERT_EQ(int(got.rows.bytes[i]), int(want.rows.bytes[i])) << "byte " << i;
+    // A row told final held its last bytes then, and is told once.
+    std::vector<bool> seen(std::size_t(got.rows.height), false);
+    for (const auto& [y, bytes] : got.told) {
+        ASSERT_TRUE(y >= 0 && y < got.rows.height) << "row " << y;
+        EXPECT_FALSE(seen[std::size_t(y)]) << "row " << y << " told twice";
+        seen[std::size_t(y)] = true;
+        const auto row = got.rows.bytes.begin() + (got.rows.height - 1 - y) * Stride(got.rows.width);
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), row)) << "row " << y << " changed after it was told final";
+    }
 }
 
 // Samples that differ from pixel to pixel, so that a pixel put in the wrong
@@ -162,6 +181,49 @@ PngSpec NoisyPng(int w, int h, int color_type, int depth, bool interlaced, std::
         for (int i = 0; i < (1 << depth) / 2; ++i) desc.trns_alpha.push_back(png_byte(i * 53));
     }
     return desc;
+}
+
+// Which rows the readers tell final as they go (ExpectSame checks that they
+// are): all of them, from the top or from the bottom, where each decoded row
+// is one upright row written once; none where rows are turned into columns
+// or filled pass by pass.
+TEST(PictureInto, RowsAreToldFinalWhereTheReaderKnows) {
+    const int w = 37, h = 21;
+    const Bytes rgb = Noise(std::size_t(w) * h * 3, 4);
+    auto turned = [&](int orientation) {
+        JpegOptions o;
+        o.app1 = ExifWithOrientation(orientation, false);
+        return EncodeJpeg(w, h, 3, rgb, o);
+    };
+    JpegOptions progressive;
+    progressive.progressive = true;
+    const PngSpec rgba = NoisyPng(w, h, PNG_COLOR_TYPE_RGBA, 8, false, 5);
+    PngSpec interlaced = rgba;
+    interlaced.interlaced = true;
+    const struct {
+        const char* name;
+        Bytes file;
+        int first_told;  // -1: none told
+    } cases[] = {
+        {"baseline JPEG", EncodeJpeg(w, h, 3, rgb), 0},
+        {"progressive JPEG", EncodeJpeg(w, h, 3, rgb, progressive), 0},
+        {"JPEG turned half round", turned(3), h - 1},
+        {"JPEG turned a quarter", turned(6), -1},
+        {"PNG", EncodePng(NoisyPng(w, h, PNG_COLOR_TYPE_RGB, 8, false, 6)), 0},
+        {"PNG with alpha", EncodePng(rgba), 0},
+        {"interlaced PNG", EncodePng(interlaced), -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectSame(c.file, c.name);
+        const Outcome got = Straight(c.file);
+        if (c.first_told < 0) {
+            EXPECT_TRUE(got.told.empty());
+            continue;
+        }
+        ASSERT_EQ(got.told.size(), std::size_t(h));
+        EXPECT_EQ(got.told.front().first, c.first_told);
+    }
 }
 
 TEST(PictureInto, PngOfEveryColourTypeDepthAndInterlace) {

@@ -220,8 +220,10 @@ bool ReadPixels(Session* s, Canvas* canvas, int orientation) {
     if (orientation == 1 && cinfo->out_color_space == JCS_EXT_BGR) {
         // libjpeg's rows are the canvas's own: decoded in place.
         while (cinfo->output_scanline < cinfo->output_height) {
-            JSAMPROW in_place = canvas->Row(static_cast<std::int32_t>(cinfo->output_scanline));
+            const std::int32_t y = static_cast<std::int32_t>(cinfo->output_scanline);
+            JSAMPROW in_place = canvas->Row(y);
             if (jpeg_read_scanlines(cinfo, &in_place, 1) != 1) break;
+            canvas->RowsFinal(y, y + 1);
         }
         return true;
     }
@@ -233,6 +235,9 @@ bool ReadPixels(Session* s, Canvas* canvas, int orientation) {
         const std::int32_t y = static_cast<std::int32_t>(cinfo->output_scanline);
         if (jpeg_read_scanlines(cinfo, row, 1) != 1) break;
         put(row[0], w, Place(*canvas, orientation, y, w, h));
+        // A stored row fills one upright row unless the picture is turned.
+        if (orientation <= 2) canvas->RowsFinal(y, y + 1);
+        else if (orientation <= 4) canvas->RowsFinal(h - 1 - y, h - y);
     }
     // jpeg_finish_decompress is skipped on purpose: it would read (and
     // complain about) whatever follows the last scan.

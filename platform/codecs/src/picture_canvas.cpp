@@ -36,12 +36,14 @@ DecodeError Canvas::Allocate(std::int32_t width, std::int32_t height) {
     handle_ = kNullBitmap;
     bits_ = nullptr;
     width_ = height_ = 0;
+    final_rows_ = nullptr;
 
     if (rows_ != nullptr) {
         const Rows24 given = (*rows_)(width, height);
         if (given.bits == nullptr) return DecodeError::OutOfMemory;
         bits_ = given.bits;
         stride_ = given.stride;
+        final_rows_ = given.final_rows;
         width_ = width;
         height_ = height;
         return DecodeError::None;

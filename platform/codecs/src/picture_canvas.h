@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "platform/gdi.h"
 #include "platform/picture.h"
@@ -52,6 +53,11 @@ public:
     }
     // Bytes from a pixel to the one below it in the picture.
     std::ptrdiff_t RowStep() const { return -stride_; }
+    // Tells the caller of the rows that rows [first, end) hold their last
+    // bytes; for a reader that writes each row once, in an order it knows.
+    void RowsFinal(std::int32_t first, std::int32_t end) const {
+        if (final_rows_) final_rows_(first, end);
+    }
 
     // Sets every alpha byte to 255: the picture is a plain bitmap. Nothing
     // to do without alpha bytes.
@@ -71,6 +77,7 @@ private:
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     std::ptrdiff_t stride_ = 0;
+    std::function<void(std::int32_t, std::int32_t)> final_rows_;
 };
 
 // One straight-alpha pixel over black: c' = (c * a + 127) / 255 for blue,

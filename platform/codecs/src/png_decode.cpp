@@ -91,9 +91,18 @@ bool SetUpTransforms(PngSession* s, int pixel_bytes) {
     return true;
 }
 
-bool ReadRows(PngSession* s, png_bytepp rows) {
+bool ReadRows(PngSession* s, png_bytepp rows, const Canvas* canvas) {
     if (setjmp(png_jmpbuf(s->png))) return false;
-    png_read_image(s->png, rows);
+    if (png_get_interlace_type(s->png, s->info) == PNG_INTERLACE_ADAM7) {
+        png_read_image(s->png, rows);
+        return true;
+    }
+    // What png_read_image does for a picture of one pass, each row told
+    // final once it is in.
+    for (png_uint_32 y = 0; y < s->height; ++y) {
+        png_read_row(s->png, rows[y], nullptr);
+        canvas->RowsFinal(static_cast<std::int32_t>(y), static_cast<std::int32_t>(y) + 1);
+    }
     // png_read_end is not called: what follows the pixels is not needed.
     return true;
 }
@@ -119,6 +128,7 @@ bool ReadCompositedRows(PngSession* s, const Canvas* canvas, png_bytep row) {
                 const png_uint_32 x = interlaced ? PNG_COL_FROM_PASS_COL(i, pass) : i;
                 CompositeOverBlack(row + std::size_t{i} * 4, out + std::size_t{x} * 3);
             }
+            if (!interlaced) canvas->RowsFinal(static_cast<std::int32_t>(y), static_cast<std::int32_t>(y) + 1);
         }
     }
     return true;
@@ -172,7 +182,7 @@ ReadStatus ReadPng(const std::uint8_t* data, std::size_t size, const DecodeLimit
     std::vector<png_bytep> rows(s.height);
     for (png_uint_32 y = 0; y < s.height; ++y) rows[y] = canvas.Row(static_cast<std::int32_t>(y));
 
-    if (!ReadRows(&s, rows.data())) return failure();
+    if (!ReadRows(&s, rows.data(), &canvas)) return failure();
     if (alpha == AlphaUse::CompositeOverBlack) canvas.CompositeOverBlack();
     return {};
 }

@@ -14,8 +14,17 @@ namespace platform {
 // the background (transparent GIF pixels, for instance), and no byte past
 // the pixels of a row.
 struct Rows24 {
+    Rows24() = default;
+    Rows24(std::uint8_t* rowBits, std::ptrdiff_t rowStride) : bits(rowBits), stride(rowStride) {}
+
     std::uint8_t* bits = nullptr;
     std::ptrdiff_t stride = 0;
+    // When set, told on the decoding thread as rows [first, end) of the
+    // picture (0 at the top) receive their last bytes, while later rows are
+    // still decoded, so that the caller may use them at once. A reader that
+    // cannot know early tells nothing; a read that succeeds leaves every row
+    // final, told or not. After a failed read the rows mean nothing.
+    std::function<void(std::int32_t first, std::int32_t end)> final_rows;
 };
 
 // Asked once a picture's size has passed every check, before any pixel is
