@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <vector>
@@ -162,6 +163,25 @@ bool WriteAll(int fd, const std::uint8_t* p, std::size_t size) {
     return true;
 }
 
+// pwrite's WriteAll: all `size` bytes at `offset`.
+bool WriteAllAt(int fd, off_t offset, const std::uint8_t* p, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, p, size, offset);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        p += n;
+        offset += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 // Writes the pieces back to back in blocks, starting the writeback of each
 // block once it is written. The writeback request is only a head start: its
 // failure is not the save's, since the fsync after it decides.
@@ -296,6 +316,15 @@ FileReplacement::~FileReplacement() {
 }
 
 bool FileReplacement::Open(const std::string& FileName, std::size_t size, std::string* why) {
+    return MakeTemporary(FileName, size, true, why);
+}
+
+bool FileReplacement::OpenForWrites(const std::string& FileName, std::size_t size, std::string* why) {
+    return MakeTemporary(FileName, size, false, why);
+}
+
+bool FileReplacement::MakeTemporary(const std::string& FileName, std::size_t size, bool inPlace,
+                                    std::string* why) {
     if (temp_ != nullptr) {
         SetWhy(why, "the file is already open");
         return false;
@@ -304,7 +333,7 @@ bool FileReplacement::Open(const std::string& FileName, std::size_t size, std::s
     std::string target;
     struct statfs where {};
     if (!ResolveTarget(FileName, target, why)) return false;
-    if (::statfs(FolderOf(target).c_str(), &where) == 0 && !MakesFilesInPlace(where.f_type)) {
+    if (inPlace && ::statfs(FolderOf(target).c_str(), &where) == 0 && !MakesFilesInPlace(where.f_type)) {
         SetWhy(why, "cannot write " + target + " in place on this file system");
         return false;
     }
@@ -312,14 +341,23 @@ bool FileReplacement::Open(const std::string& FileName, std::size_t size, std::s
     auto temp = std::make_unique<Temporary>();
     if (!temp->Create(FileName, why)) return false;
     const std::string cannot = "cannot write " + temp->target();
-    if (::fstatfs(temp->fd(), &where) != 0) return temp->Fail(cannot, why);
-    if (!MakesFilesInPlace(where.f_type)) {
+    if (inPlace && ::fstatfs(temp->fd(), &where) != 0) return temp->Fail(cannot, why);
+    if (inPlace && !MakesFilesInPlace(where.f_type)) {
         errno = EOPNOTSUPP;
         return temp->Fail(cannot + " in place", why);
     }
     if (size == 0 || size > std::size_t(std::numeric_limits<off_t>::max())) {
         errno = EFBIG;
         return temp->Fail(cannot, why);
+    }
+    if (!inPlace) {
+        // The file has its size from the start; a size limit is met here.
+        // Giving the blocks at once as well (fallocate) did not pay on ext4.
+        if (::ftruncate(temp->fd(), off_t(size)) != 0) return temp->Fail(cannot, why);
+        size_ = size;
+        written_.clear();
+        temp_ = std::move(temp);
+        return true;
     }
     // A store into a mapped page that the file system has no room for ends
     // the process (SIGBUS) instead of failing a call. The pages are
@@ -334,9 +372,64 @@ bool FileReplacement::Open(const std::string& FileName, std::size_t size, std::s
     return true;
 }
 
+bool FileReplacement::Write(std::size_t offset, FilePiece bytes, std::string* why) {
+    if (temp_ == nullptr || bytes_ != nullptr) {
+        SetWhy(why, "there is no file open for writes");
+        return false;
+    }
+    if (offset > size_ || bytes.size() > size_ - offset) {
+        SetWhy(why, "the bytes do not fit in the file");
+        return false;
+    }
+    const FileSizeSignalHeld sizeSignal;
+    const int fd = temp_->fd();
+    // Block by block, each block's writeback started once it is written, as
+    // ReplaceFile does; its failure is left for the fsync to decide.
+    for (std::size_t at = 0; at < bytes.size(); at += kWritebackBlock) {
+        const std::size_t n = std::min(kWritebackBlock, bytes.size() - at);
+        const off_t where = off_t(offset + at);
+        if (!WriteAllAt(fd, where, bytes.data() + at, n)) {
+            temp_->Fail("cannot write " + temp_->target(), why);
+            temp_.reset();
+            return false;
+        }
+        ::sync_file_range(fd, where, off_t(n), SYNC_FILE_RANGE_WRITE);
+    }
+    // Kept in order and merged with the parts it touches.
+    std::pair<std::size_t, std::size_t> part{offset, offset + bytes.size()};
+    auto at = std::lower_bound(written_.begin(), written_.end(), part);
+    if (at != written_.begin() && std::prev(at)->second >= part.first) --at;
+    auto last = at;
+    while (last != written_.end() && last->first <= part.second) {
+        part.first = std::min(part.first, last->first);
+        part.second = std::max(part.second, last->second);
+        ++last;
+    }
+    at = written_.erase(at, last);
+    written_.insert(at, part);
+    return true;
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> FileReplacement::Unwritten() const {
+    std::vector<std::pair<std::size_t, std::size_t>> gaps;
+    if (temp_ == nullptr || bytes_ != nullptr) return gaps;
+    std::size_t from = 0;
+    for (const auto& [begin, end] : written_) {
+        if (begin > from) gaps.emplace_back(from, begin - from);
+        from = end;
+    }
+    if (from < size_) gaps.emplace_back(from, size_ - from);
+    return gaps;
+}
+
 bool FileReplacement::Commit(std::string* why) {
     if (temp_ == nullptr) {
         SetWhy(why, "there is no file to commit");
+        return false;
+    }
+    if (bytes_ == nullptr && !Unwritten().empty()) {
+        temp_.reset();
+        SetWhy(why, "the file was not written in full");
         return false;
     }
     // fsync takes the pages written through the mapping as written ones.

@@ -93,11 +93,26 @@ bool ClsDIB::SaveBMP(platform::FileReplacement& file, std::string* why) const {
         if (why != nullptr) *why = "there is no picture to save";
         return false;
     }
-    if (file.Bytes() == nullptr || file.Size() != BMPFileSize()) {
+    if (file.Size() != BMPFileSize()) {
         if (why != nullptr) *why = "the file made ready does not fit the picture";
         return false;
     }
     const std::vector<std::uint8_t> head = BMPHeaders();
+    if (file.Bytes() == nullptr) {
+        // Opened for writes: what is not there yet goes in, from the headers
+        // or the pixels that each part falls in.
+        const std::size_t pixelsAt = head.size();
+        for (auto [at, size] : file.Unwritten()) {
+            if (at < pixelsAt) {
+                const std::size_t n = std::min(size, pixelsAt - at);
+                if (!file.Write(at, {head.data() + at, n}, why)) return false;
+                at += n;
+                size -= n;
+            }
+            if (size > 0 && !file.Write(at, {DataPtr_ + (at - pixelsAt), size}, why)) return false;
+        }
+        return file.Commit(why);
+    }
     std::memcpy(file.Bytes(), head.data(), head.size());
     std::uint8_t* pixels = file.Bytes() + head.size();
     if (pixels != DataPtr_) CopyOnAllCores(pixels, DataPtr_, static_cast<std::size_t>(DataSize()));

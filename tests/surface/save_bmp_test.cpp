@@ -366,6 +366,55 @@ TEST_F(SaveBMPTest, AFileMadeInPlaceOnARamDiskHoldsTheSameBytes) {
     fs::remove_all(ram);
 }
 
+// A file opened for writes takes pieces in any order, overlapping or not;
+// SaveBMP adds the headers and the pixels it lacks. The old file stays as
+// it was until the commit, and a file committed with a gap is refused.
+TEST_F(SaveBMPTest, AFileOpenedForWritesTakesItsPiecesInAnyOrder) {
+    ClsDIB s;
+    ASSERT_TRUE(s.Create(37, 50, 24));  // rows of 112 bytes
+    FillCounting(s);
+    ASSERT_TRUE(s.SaveBMP((dir_ / "reference.bmp").string()));
+    const Bytes want = ReadFile(dir_ / "reference.bmp");
+    const fs::path path = dir_ / "out.bmp";
+    WriteFile(path, Bytes(10, 9));
+    const auto pixels = [&](std::size_t at, std::size_t size) {
+        return platform::FilePiece(s.DataPtr() + at, size);
+    };
+    {
+        platform::FileReplacement file;
+        ASSERT_TRUE(file.OpenForWrites(path.string(), s.BMPFileSize()));
+        EXPECT_EQ(file.Bytes(), nullptr);
+        // The top rows first, as a decoder gives them, then one that
+        // overlaps two parts written before.
+        ASSERT_TRUE(file.Write(54 + 40 * 112, pixels(40 * 112, 10 * 112)));
+        ASSERT_TRUE(file.Write(54 + 10 * 112, pixels(10 * 112, 20 * 112)));
+        ASSERT_TRUE(file.Write(54 + 25 * 112, pixels(25 * 112, 20 * 112)));
+        const std::vector<std::pair<std::size_t, std::size_t>> gaps = {{0, 54 + 10 * 112}};
+        EXPECT_EQ(file.Unwritten(), gaps);
+        EXPECT_FALSE(file.Write(s.BMPFileSize() - 1, pixels(0, 2)));
+        EXPECT_EQ(ReadFile(path), Bytes(10, 9));
+        ASSERT_TRUE(s.SaveBMP(file));
+        EXPECT_TRUE(file.Unwritten().empty());
+    }
+    EXPECT_TRUE(ReadFile(path) == want);
+    {
+        platform::FileReplacement file;
+        ASSERT_TRUE(file.OpenForWrites(path.string(), s.BMPFileSize()));
+        ASSERT_TRUE(file.Write(0, pixels(0, 100)));
+        std::string why;
+        EXPECT_FALSE(file.Commit(&why));
+        EXPECT_NE(why.find("not written in full"), std::string::npos) << why;
+    }
+    {
+        // One never committed leaves nothing either.
+        platform::FileReplacement file;
+        ASSERT_TRUE(file.OpenForWrites(path.string(), s.BMPFileSize()));
+        ASSERT_TRUE(file.Write(54, pixels(0, 100)));
+    }
+    EXPECT_TRUE(ReadFile(path) == want);
+    ExpectFolderHoldsOnly({"out.bmp", "reference.bmp"});
+}
+
 TEST_F(SaveBMPTest, AFileIsOpenedInPlaceOnlyOnARamDisk) {
     struct statfs where {};
     ASSERT_EQ(statfs(dir_.c_str(), &where), 0);

@@ -9,6 +9,8 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -54,19 +56,38 @@ public:
     // The bytes are given at once, so that a full disk is an error here and
     // cannot end the process later on a store into the mapping.
     bool Open(const std::string& FileName, std::size_t size, std::string* why = nullptr);
+    // Open for a content that is written, not mapped, on any file system:
+    // Write gives it piece by piece in any order, for example rows as a
+    // decoder finishes them, while the disk already takes the pieces
+    // written before. Checks and failures are Open's.
+    bool OpenForWrites(const std::string& FileName, std::size_t size, std::string* why = nullptr);
     // The mapped content after a successful Open, else null.
     std::uint8_t* Bytes() const { return bytes_; }
     std::size_t Size() const { return size_; }
+    // Writes `bytes` at `offset` of a file opened for writes and starts
+    // their way to the disk at once. From one thread at a time. False, with
+    // `why` as ReplaceFile's would be ("cannot write /x/out.bmp: File too
+    // large"), when they do not all go in; the temporary file is then gone
+    // and nothing is left to commit.
+    bool Write(std::size_t offset, FilePiece bytes, std::string* why = nullptr);
+    // The parts that no Write has given yet, as (offset, size) in order.
+    std::vector<std::pair<std::size_t, std::size_t>> Unwritten() const;
     // Makes the bytes durable and renames the file over the target. False
     // as ReplaceFile's would be, with nothing at the path changed and no
-    // temporary file left; true only once.
+    // temporary file left; true only once. A file opened for writes is
+    // committed only once every byte was written.
     bool Commit(std::string* why = nullptr);
 
 private:
     class Temporary;
+    bool MakeTemporary(const std::string& FileName, std::size_t size, bool inPlace, std::string* why);
+
     std::unique_ptr<Temporary> temp_;
     std::uint8_t* bytes_ = nullptr;
     std::size_t size_ = 0;
+    // The parts written so far of a file opened for writes, in order, none
+    // touching another.
+    std::vector<std::pair<std::size_t, std::size_t>> written_;
 };
 
 }  // namespace platform

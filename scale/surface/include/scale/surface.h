@@ -81,8 +81,9 @@ public:
     bool SaveBMP(const std::string& FileName, std::string* why = nullptr) const;
     // SaveBMP into a file opened for exactly this BMP's bytes (BMPFileSize):
     // the headers go in front of the pixels, and the pixels after them
-    // unless they were made there (PlaceNextPixels), then the file replaces
-    // its target. False, the file left as it was, when its size differs.
+    // unless they were made there (PlaceNextPixels) or, in a file opened for
+    // writes, were written there already; then the file replaces its
+    // target. False, the file left as it was, when its size differs.
     bool SaveBMP(platform::FileReplacement& file, std::string* why = nullptr) const;
     // The size of the BMP file that SaveBMP writes.
     std::size_t BMPFileSize() const;
