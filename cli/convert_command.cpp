@@ -1,11 +1,13 @@
 // vscale convert INPUT OUTPUT.bmp: a picture file into a 24-bit BMP, read and
 // written exactly as the scaler's open and save commands do.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "arguments.h"
 #include "commands.h"
+#include "output_as_decoded.h"
 #include "scale/surface.h"
 
 namespace cli {
@@ -41,12 +43,15 @@ int RunConvert(std::span<const std::string_view> args) {
     const std::string& input = paths[0];
     const std::string& output = paths[1];
 
+    // The file is written band by band while the picture is decoded.
+    OutputAsDecoded file(output);
+    const auto sized = [&file](std::int32_t width, std::int32_t height) { file.Start(width, height); };
     scale::ClsDIB picture;
     std::string why;
-    if (!scale::LoadDIB(picture, input, true, 24, &why)) {
+    if (!scale::LoadDIB(picture, input, sized, file, &why)) {
         return Fail(kBadPicture, input + ": " + why);
     }
-    if (!picture.SaveBMP(output, &why)) return Fail(kSaveFailed, why);
+    if (!file.Save(picture, &why)) return Fail(kSaveFailed, why);
     return kExitOk;
 }
 

@@ -144,8 +144,16 @@ bool LoadThroughBitmap(ClsDIB& surface, const std::string& path, bool makeNew,
 // taken only once a reader has filled it, so that a file that fails after
 // its header leaves the caller's surface as the copy's way leaves it.
 bool LoadStraight(ClsDIB& surface, const std::string& path, std::string* why,
-                  const PictureSized& sized = nullptr) {
+                  const PictureSized& sized = nullptr, PixelsFinal* final = nullptr) {
     ClsDIB fresh;
+    // Whoever was told of bytes is told before they go with a failed load.
+    struct AbandonOnFailure {
+        PixelsFinal* final;
+        const ClsDIB& fresh;
+        ~AbandonOnFailure() {
+            if (final != nullptr && fresh.DataPtr() != nullptr) final->Abandoned();
+        }
+    } abandon{final, fresh};
     bool not_made = false;
     std::int32_t asked_width = 0, asked_height = 0;
     const platform::Rows24Source rows = [&](std::int32_t width, std::int32_t height) {
@@ -157,7 +165,16 @@ bool LoadStraight(ClsDIB& surface, const std::string& path, std::string* why,
             not_made = true;
             return platform::Rows24{};
         }
-        return platform::Rows24{fresh.DataPtr(), fresh.WidthBytes()};
+        platform::Rows24 given{fresh.DataPtr(), fresh.WidthBytes()};
+        if (final) {
+            // Picture rows from the top, memory rows from the bottom.
+            given.final_rows = [final, &fresh, height](std::int32_t first, std::int32_t end) {
+                const std::size_t stride = static_cast<std::size_t>(fresh.WidthBytes());
+                const std::size_t offset = static_cast<std::size_t>(height - end) * stride;
+                final->Final({fresh.DataPtr() + offset, static_cast<std::size_t>(end - first) * stride}, offset);
+            };
+        }
+        return given;
     };
     auto taken = [&] {
         // The copy would have left the surface in halftone mode.
@@ -204,6 +221,11 @@ bool LoadDIB(ClsDIB& surface, const std::string& path, bool makeNew, std::int32_
 bool LoadDIB(ClsDIB& surface, const std::string& path, const PictureSized& sized,
              std::string* why) {
     return LoadStraight(surface, path, why, sized);
+}
+
+bool LoadDIB(ClsDIB& surface, const std::string& path, const PictureSized& sized,
+             PixelsFinal& final, std::string* why) {
+    return LoadStraight(surface, path, why, sized, &final);
 }
 
 bool LoadDIB(std::unique_ptr<ClsDIB>& surface, const std::string& path, bool makeNew,

@@ -14,6 +14,8 @@
 #include "platform/bitmap_file.h"
 #include "platform/gdi.h"
 #include "platform/picture.h"
+#include "../codecs/picture_test_support.h"
+#include "scale/surface.h"
 #include "tool_test.h"
 
 namespace {
@@ -295,6 +297,77 @@ TEST_F(ConvertTest, AnExistingOutputIsReplacedAndMayBeTheInput) {
     const Outcome again = Vscale({"convert", file.string(), file.string()});
     ASSERT_EQ(again.exit, 0) << again.err;
     EXPECT_EQ(ReadFile(file), before);
+}
+
+// Samples that differ from pixel to pixel, so that a band written at the
+// wrong place in the file shows.
+Bytes Noise(std::size_t count, std::uint32_t seed) {
+    Bytes b(count);
+    for (std::uint8_t& v : b) {
+        seed = seed * 1664525u + 1013904223u;
+        v = std::uint8_t(seed >> 24);
+    }
+    return b;
+}
+
+// Pictures of several bands of rows, which the tool writes into the file as
+// the decoder finishes them (from the top, or from the bottom for a picture
+// turned half round), and a JPEG cut short whose last rows are made up.
+std::vector<std::pair<std::string, Bytes>> PicturesOfSeveralBands() {
+    using namespace picture_test;
+    const int w = 1500, h = 1100;  // 4.95 MB of rows: two bands and a rest
+    const Bytes rgb = Noise(std::size_t(w) * h * 3, 7);
+    const Bytes baseline = EncodeJpeg(w, h, 3, rgb);
+    JpegOptions turned;
+    turned.app1 = ExifWithOrientation(3, false);
+    PngSpec png;
+    png.width = w;
+    png.height = h;
+    png.color_type = PNG_COLOR_TYPE_RGB;
+    png.bit_depth = 8;
+    for (int y = 0; y < h; ++y) png.rows.emplace_back(rgb.begin() + std::ptrdiff_t(y) * w * 3, rgb.begin() + std::ptrdiff_t(y + 1) * w * 3);
+    return {{"jpeg.jpg", baseline},
+            {"cut.jpg", Bytes(baseline.begin(), baseline.begin() + std::ptrdiff_t(baseline.size() / 2))},
+            {"turned.jpg", EncodeJpeg(w, h, 3, rgb, turned)},
+            {"rows.png", EncodePng(png)}};
+}
+
+TEST_F(ConvertTest, APictureWrittenWhileDecodedHoldsThePlainSavesBytes) {
+    std::vector<fs::path> folders = {dir_};
+    if (fs::is_directory("/dev/shm")) folders.push_back("/dev/shm");
+    for (const auto& [name, file] : PicturesOfSeveralBands()) {
+        const fs::path input = dir_ / name;
+        std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+        scale::ClsDIB plain;
+        ASSERT_TRUE(scale::LoadDIB(plain, input.string())) << name;
+        ASSERT_TRUE(plain.SaveBMP((dir_ / "plain.bmp").string())) << name;
+        const Bytes want = ReadFile(dir_ / "plain.bmp");
+        for (const fs::path& folder : folders) {
+            const fs::path output = folder / ("vs-convert-test-" + std::to_string(getpid()) + ".bmp");
+            std::ofstream(output) << "old";
+            const Outcome r = Vscale({"convert", input.string(), output.string()});
+            EXPECT_EQ(r.exit, 0) << name << ": " << r.err;
+            EXPECT_TRUE(ReadFile(output) == want) << name << " in " << folder;
+            fs::remove(output);
+        }
+    }
+}
+
+TEST_F(ConvertTest, APictureThatFailsAfterBandsWereWrittenLeavesTheOldFile) {
+    const auto pictures = PicturesOfSeveralBands();
+    const Bytes& png = pictures.back().second;
+    // Cut after two thirds of its rows: a band is in the file by then.
+    const fs::path input = dir_ / "cut.png";
+    std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size() * 2 / 3));
+    const fs::path output = dir_ / "out.bmp";
+    std::ofstream(output) << "old";
+    const Outcome r = Vscale({"convert", input.string(), output.string()});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err.rfind("错误的图像文件: " + input.string() + ": ", 0), 0u) << r.err;
+    EXPECT_EQ(ReadFile(output), (Bytes{'o', 'l', 'd'}));
+    for (const auto& e : fs::directory_iterator(dir_)) {
+        EXPECT_EQ(e.path().filename().string().rfind(".vs-save-", 0), std::string::npos) << e.path();
+    }
 }
 
 TEST_F(ConvertTest, WrongUsageShowsTheUsageLine) {

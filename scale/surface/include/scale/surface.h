@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,23 @@ using PictureSized = std::function<void(std::int32_t width, std::int32_t height)
 // it is decoded. Not told for a file that fails before its size is known.
 bool LoadDIB(ClsDIB& surface, const std::string& path, const PictureSized& sized,
              std::string* why = nullptr);
+// Told of the new surface's pixel bytes that hold their final values while
+// the picture is still decoded, on the decoding thread, as soon as the
+// reader knows, so that they may be written out meanwhile. Readers that
+// cannot know early tell nothing; a load that succeeds leaves every byte
+// final, told or not, and the bytes stay in the surface.
+class PixelsFinal {
+public:
+    virtual ~PixelsFinal() = default;
+    // `bytes`, `offset` bytes into the pixel memory, are final.
+    virtual void Final(std::span<const std::uint8_t> bytes, std::size_t offset) = 0;
+    // The load failed after bytes were told: they are freed once this
+    // returns, so nothing may use them after it.
+    virtual void Abandoned() = 0;
+};
+// LoadDIB with `sized` as above and `final` told of finished pixels.
+bool LoadDIB(ClsDIB& surface, const std::string& path, const PictureSized& sized,
+             PixelsFinal& final, std::string* why = nullptr);
 // The same for a caller without a surface: a null `surface` first receives a
 // new empty one, which it keeps whatever the result.
 bool LoadDIB(std::unique_ptr<ClsDIB>& surface, const std::string& path,
