@@ -43,6 +43,15 @@ TEST(BitmapTest, RefusesBadSizesAndMissingMemory) {
     EXPECT_FALSE(Bitmap::Make(100, 100, PixelFormat::Bgr24, C::Unset));
     core::LimitPixelMemory(SIZE_MAX);
     EXPECT_TRUE(Bitmap::Make(100, 100, PixelFormat::Bgr24, C::Unset));
+    // Memory that runs out after two more bitmaps, small or large: the
+    // third is refused, and so is every one after it until the count goes.
+    core::LimitPixelMemoryGrants(2);
+    EXPECT_TRUE(Bitmap::Make(3000, 1000, PixelFormat::Bgr24, C::Unset));
+    EXPECT_TRUE(Bitmap::Make(10, 10, PixelFormat::Bgr24, C::Zeroed));
+    EXPECT_FALSE(Bitmap::Make(10, 10, PixelFormat::Bgr24, C::Zeroed));
+    EXPECT_FALSE(Bitmap::Make(1, 1, PixelFormat::Bgr24, C::Unset));
+    core::LimitPixelMemoryGrants(SIZE_MAX);
+    EXPECT_TRUE(Bitmap::Make(1, 1, PixelFormat::Bgr24, C::Unset));
 }
 
 TEST(BitmapTest, ZeroedMeansEveryByte) {

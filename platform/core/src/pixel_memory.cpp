@@ -121,11 +121,28 @@ std::atomic<std::size_t>& SizeLimit() {
     return limit;
 }
 
+std::atomic<std::size_t>& GrantsLeft() {
+    static std::atomic<std::size_t> left{SIZE_MAX};
+    return left;
+}
+
+// Takes one of the grants left, if they are counted.
+bool Granted() {
+    std::size_t left = GrantsLeft().load(std::memory_order_relaxed);
+    while (left != SIZE_MAX) {
+        if (left == 0) return false;
+        if (GrantsLeft().compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
+            return true;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 PixelMemory AcquirePixelMemory(std::size_t size, PixelFill fill) {
     PixelMemory memory;
-    if (size > SizeLimit().load(std::memory_order_relaxed)) return memory;
+    if (size > SizeLimit().load(std::memory_order_relaxed) || !Granted()) return memory;
     if (!IsLargeSectionSize(size)) {
         memory.data = static_cast<std::uint8_t*>(std::calloc(size == 0 ? 1 : size, 1));
         memory.size = memory.capacity = memory.data != nullptr ? size : 0;
@@ -167,6 +184,10 @@ void ReleasePixelMemory(const PixelMemory& memory) {
 
 void LimitPixelMemory(std::size_t bytes) {
     SizeLimit().store(bytes, std::memory_order_relaxed);
+}
+
+void LimitPixelMemoryGrants(std::size_t grants) {
+    GrantsLeft().store(grants, std::memory_order_relaxed);
 }
 
 void DropKeptPixelMemory() {

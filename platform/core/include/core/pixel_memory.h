@@ -39,4 +39,11 @@ void DropKeptPixelMemory();
 // the limits of the 31-bit section sizes with small pictures.
 void LimitPixelMemory(std::size_t bytes);
 
+// Lets the next `grants` acquisitions of any size through and refuses every
+// one after them, as if their memory could not be had (SIZE_MAX, the start
+// value: no such limit). Lets tests run out of memory between two
+// acquisitions of the same size, such as a result and the image it is
+// drawn in.
+void LimitPixelMemoryGrants(std::size_t grants);
+
 }  // namespace core
