@@ -560,10 +560,10 @@ TEST_F(Form1Test, TheScreenShowsTheResultGridAtEveryScrollPlace) {
 TEST_F(Form1Test, AResultThatCannotBeDrawnIsABlitError) {
     Choose(PatternBmp(150, 150));
     form->HSBMag->setValue(20);
-    // The 300 x 300 result's view needs 360,000 bytes of image: refused.
-    core::LimitPixelMemory(200000);
+    // The 300 x 300 result's grid is had, the image of its view is not.
+    core::LimitPixelMemoryGrants(1);
     Process();
-    core::LimitPixelMemory(SIZE_MAX);
+    core::LimitPixelMemoryGrants(SIZE_MAX);
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Blit Error"));
     EXPECT_TRUE(form->DestGrid().Empty());
