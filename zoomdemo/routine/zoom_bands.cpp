@@ -1,12 +1,6 @@
 // The fast paths' driver: one column table per call, then bands of
 // destination rows, each filled from top to bottom of memory by one task
 // with two blended source rows of its own.
-#include <tbb/blocked_range.h>
-#include <tbb/global_control.h>
-#include <tbb/parallel_for.h>
-#include <tbb/partitioner.h>
-#include <tbb/task_arena.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -15,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/bands.h"
 #include "zoom_kernels.h"
 #include "zoomdemo/zoom_mapping.h"
 
@@ -22,9 +17,7 @@ namespace zoomdemo {
 
 namespace {
 
-// Below this many destination pixels a band is not worth a task.
-constexpr std::int64_t kMinPixelsPerBand = 1 << 15;
-// Bands per thread: enough for threads that finish early to take more.
+// Bands per thread when the routine picks their height.
 constexpr std::int64_t kBandsPerThread = 4;
 
 // What every band of one call shares, made before any row.
@@ -116,8 +109,8 @@ private:
     int Find(long r) const { return held_[0] == r ? 0 : held_[1] == r ? 1 : -1; }
 
     void Blend(int slot, long r, const CallPlan& plan) {
-        const ZoomFrame& f = *plan.frame;
-        const std::uint8_t* src_row = f.SrcBits + std::size_t(r - 1) * std::size_t(f.SrcWidth) * 4;
+        // 1 <= r <= SrcHeight, so r - 1 fits.
+        const std::uint8_t* src_row = plan.frame->src.Row(static_cast<std::int32_t>(r - 1));
         if (plan.shorts) {
             plan.shorts->blend_along_row(src_row, plan.table, plan.kx4, plan.short_bits,
                                          short_rows_[slot]);
@@ -150,12 +143,13 @@ void FillBand(const CallPlan& plan, std::int32_t y_first, std::int32_t y_last) {
         ZoomRows(f, y_last, y_first);
         return;
     }
-    const std::size_t dest_row_bytes = std::size_t(f.DestWidth) * 4;
-    std::uint8_t* first_pixel = f.DestBits + std::size_t(plan.cols->first - 1) * 4;
+    // The written columns of every destination row.
+    const core::View written{f.dest.bits + std::size_t(plan.cols->first - 1) * 4, plan.table.n,
+                             f.dest.height, f.dest.stride, f.dest.format};
     std::int32_t y = y_first;
     SourcePosition row = MapCoordinate(y, f.y0, f.inv);
     while (y <= y_last) {
-        if (row.index < 1 || row.index >= f.SrcHeight) {
+        if (row.index < 1 || row.index >= f.src.height) {
             if (++y <= y_last) row = MapCoordinate(y, f.y0, f.inv);
             continue;
         }
@@ -169,13 +163,12 @@ void FillBand(const CallPlan& plan, std::int32_t y_first, std::int32_t y_last) {
             fy[rows_on_pair++] = row.fraction;
         }
         const auto [a, b] = rows.Pair(pair, plan);
-        std::uint8_t* dest = first_pixel + std::size_t(y - 1) * dest_row_bytes;
+        const core::View dest = written.Rows(y - 1, y - 1 + rows_on_pair);
         if (plan.shorts) {
-            plan.shorts->blend_across_rows(rows.ShortRow(a), rows.ShortRow(b), fy, rows_on_pair,
-                                           plan.table.n, plan.short_bits, dest, dest_row_bytes);
+            plan.shorts->blend_across_rows(rows.ShortRow(a), rows.ShortRow(b), fy,
+                                           plan.short_bits, dest);
         } else {
-            plan.kernels->blend_across_rows(rows.Row(a), rows.Row(b), fy, rows_on_pair,
-                                            plan.table.n, dest, dest_row_bytes);
+            plan.kernels->blend_across_rows(rows.Row(a), rows.Row(b), fy, dest);
         }
         y += rows_on_pair;
     }
@@ -184,26 +177,19 @@ void FillBand(const CallPlan& plan, std::int32_t y_first, std::int32_t y_last) {
 // The most FractionBits of any fy of a written row.
 int RowFractionBits(const ZoomFrame& f) {
     int bits = 0;
-    for (std::int32_t y = 1; y <= f.DestHeight && bits <= kMaxShortBits; ++y) {
+    for (std::int32_t y = 1; y <= f.dest.height && bits <= kMaxShortBits; ++y) {
         const SourcePosition row = MapCoordinate(y, f.y0, f.inv);
-        if (row.index >= 1 && row.index < f.SrcHeight) {
+        if (row.index >= 1 && row.index < f.src.height) {
             bits = std::max(bits, FractionBits(row.fraction));
         }
     }
     return bits;
 }
 
-std::int32_t ThreadsAllowed() {
-    const std::size_t limit =
-        tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
-    const std::size_t arena = std::size_t(std::max(1, tbb::this_task_arena::max_concurrency()));
-    return std::int32_t(std::max<std::size_t>(1, std::min(limit, arena)));
-}
-
 }  // namespace
 
 void ZoomInBands(const ZoomFrame& f, const RowKernels& kernels, std::int32_t rows_per_band) {
-    if (f.DestWidth < 1 || f.DestHeight < 1 || f.SrcWidth < 2 || f.SrcHeight < 2) return;
+    if (f.dest.Empty() || f.src.width < 2 || f.src.height < 2) return;
     ColumnSpan cols;
     bool one_run = false;
     try {
@@ -211,7 +197,7 @@ void ZoomInBands(const ZoomFrame& f, const RowKernels& kernels, std::int32_t row
     } catch (const std::bad_alloc&) {
     }
     if (!one_run) {
-        ZoomRows(f, f.DestHeight, 1);
+        ZoomRows(f, f.dest.height, 1);
         return;
     }
     if (cols.Count() < 1) return;  // no column lands inside the source
@@ -220,7 +206,7 @@ void ZoomInBands(const ZoomFrame& f, const RowKernels& kernels, std::int32_t row
     try {
         pair_slot.resize(cols.src_column.size());
     } catch (const std::bad_alloc&) {
-        ZoomRows(f, f.DestHeight, 1);
+        ZoomRows(f, f.dest.height, 1);
         return;
     }
     for (std::size_t i = 0; i < pair_slot.size(); ++i) {
@@ -253,26 +239,23 @@ void ZoomInBands(const ZoomFrame& f, const RowKernels& kernels, std::int32_t row
         }
     }
 
+    // A band blends its first two source rows before it writes a row, and a
+    // thread keeps its blended rows only while its bands follow one another:
+    // so bands are few and high, about kBandsPerThread a thread (enough for
+    // threads that finish early to take more) and twice the core's least
+    // work each. The core's own split (its least work a band, cut as the
+    // threads take them) took 1.3 to 2.4 times as long on 15 threads. A test
+    // may ask for lower bands; the bytes never depend on the split.
     std::int64_t band = rows_per_band;
     if (band < 1) {
-        const std::int64_t threads = ThreadsAllowed();
-        const std::int64_t min_rows = (kMinPixelsPerBand + cols.Count() - 1) / cols.Count();
-        band = std::max<std::int64_t>(
-            min_rows, (f.DestHeight + threads * kBandsPerThread - 1) / (threads * kBandsPerThread));
-        if (threads == 1) band = f.DestHeight;
+        const std::int64_t bands = std::int64_t{core::ThreadsAllowed()} * kBandsPerThread;
+        band = std::max(core::RowsPerBand(cols.Count(), 2 * core::kWorkPerBand),
+                        (std::int64_t{f.dest.height} + bands - 1) / bands);
     }
-    if (band >= f.DestHeight) {
-        FillBand(plan, 1, f.DestHeight);
-        return;
-    }
-    // The simple partitioner splits down to bands of at most `band` rows,
-    // whatever the threads do; the bytes do not depend on the split anyway.
-    tbb::parallel_for(
-        tbb::blocked_range<std::int64_t>(1, std::int64_t{f.DestHeight} + 1, std::size_t(band)),
-        [&](const tbb::blocked_range<std::int64_t>& r) {
-            FillBand(plan, std::int32_t(r.begin()), std::int32_t(r.end() - 1));
-        },
-        tbb::simple_partitioner());
+    auto fill = [&plan](std::int64_t y_begin, std::int64_t y_end) {
+        FillBand(plan, std::int32_t(y_begin), std::int32_t(y_end - 1));
+    };
+    core::ForEachBand(1, std::int64_t{f.dest.height} + 1, band, fill, core::Split::AtMost);
 }
 
 }  // namespace zoomdemo

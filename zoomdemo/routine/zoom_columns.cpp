@@ -6,11 +6,11 @@ namespace zoomdemo {
 
 bool BuildColumnSpan(const ZoomFrame& frame, ColumnSpan& span) {
     span = ColumnSpan{};
-    span.src_column.reserve(std::size_t(frame.DestWidth > 0 ? frame.DestWidth : 0));
+    span.src_column.reserve(std::size_t(frame.dest.width > 0 ? frame.dest.width : 0));
     span.fraction.reserve(span.src_column.capacity());
-    for (std::int32_t x = 1; x <= frame.DestWidth; ++x) {
+    for (std::int32_t x = 1; x <= frame.dest.width; ++x) {
         const SourcePosition col = MapCoordinate(x, frame.x0, frame.inv);
-        if (col.index < 1 || col.index >= frame.SrcWidth) continue;
+        if (col.index < 1 || col.index >= frame.src.width) continue;
         if (span.fraction.empty()) {
             span.first = x;
         } else if (span.last != x - 1) {

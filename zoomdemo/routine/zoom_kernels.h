@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/bitmap.h"
+
 namespace zoomdemo {
 
 // At most this many destination rows are blended from one pair at a time
@@ -56,8 +58,7 @@ struct ShortRowKernels {
                             const std::int16_t* kx4, int bits, std::int16_t* out);
     // As RowKernels::blend_across_rows, from two rows of A and B.
     void (*blend_across_rows)(const std::int16_t* a, const std::int16_t* b, const double* fy,
-                              std::int32_t rows, std::int32_t n, int bits, std::uint8_t* dest,
-                              std::size_t dest_stride);
+                              int bits, core::View dest);
 };
 
 #if defined(__x86_64__)
@@ -73,15 +74,15 @@ struct RowKernels {
     // when columns outnumber them.
     void (*blend_along_row)(const std::uint8_t* src_row, const ColumnTable& table, double* out,
                             double* scratch);
-    // For `rows` destination rows that land on the same pair of source rows,
-    // row j starting at dest + j * dest_stride with its own fy[j], and pixels
-    // i = 0..n-1 of each: bytes 0 to 2 become v = a + (b - a) * fy[j] rounded
-    // to nearest, ties to even, clamped to 0..255, with a and b from two rows
-    // made by blend_along_row. Byte 3 keeps its value. Doing the rows of a
-    // pair together reads a and b once for all of them.
+    // For the destination rows that land on the same pair of source rows:
+    // `dest` is their written columns (width n, at most kMaxRowsPerPair
+    // rows), row j with its own fy[j]. In pixel i of each, bytes 0 to 2
+    // become v = a + (b - a) * fy[j] rounded to nearest, ties to even,
+    // clamped to 0..255, with a and b from two rows made by blend_along_row.
+    // Byte 3 keeps its value. Doing the rows of a pair together reads a and
+    // b once for all of them.
     void (*blend_across_rows)(const double* a, const double* b, const double* fy,
-                              std::int32_t rows, std::int32_t n, std::uint8_t* dest,
-                              std::size_t dest_stride);
+                              core::View dest);
     // For calls with short fractions; none where plain doubles are as fast
     // (without 16 lanes a vector, integers gain nothing over them).
     const ShortRowKernels* short_fractions;

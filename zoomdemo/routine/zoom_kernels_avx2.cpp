@@ -1,41 +1,41 @@
 // The row kernels with AVX2: four doubles a vector, so a column (blue,
 // green, red and a spare lane) fills one vector when blending along a row,
-// and four pixels (twelve channels) fill three when blending across rows.
-// Compiled with -mavx2 only: no fused multiply-add may enter.
-//
-// Everything here stays in this file's anonymous namespace and no inline
-// function of a shared header is used: the linker keeps one copy of such a
-// function for the whole program, and a copy compiled for AVX2 would then
-// run on processors without it.
+// and eight pixels (twenty-four channels) fill six when blending across
+// rows. Only the functions marked VS_TARGET_AVX2 are compiled for AVX2 (and
+// nothing more: no fused multiply-add may enter the bit-exact path); the
+// shared SSE2 bodies they call for the last columns of a row are compiled
+// into them.
 #include <immintrin.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "core/cpu_features.h"
+#include "core/rounding.h"
+#include "zoom_blend_sse2.h"
 #include "zoom_kernels.h"
 
 namespace zoomdemo {
 
 namespace {
 
-inline long RoundToEven(double v) { return _mm_cvtsd_si64(_mm_set_sd(v)); }
-
-inline __m256d PixelAsDoubles(const std::uint8_t* p) {
+VS_TARGET_AVX2 inline __m256d PixelAsDoubles(const std::uint8_t* p) {
     std::int32_t word;
     std::memcpy(&word, p, 4);
     return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(word)));
 }
 
 // One column's blue, green, red (and the spare lane) from its pair's doubles.
-inline __m256d BlendColumn(const double* pairs, std::ptrdiff_t slot, const double* fx) {
+VS_TARGET_AVX2 inline __m256d BlendColumn(const double* pairs, std::ptrdiff_t slot,
+                                          const double* fx) {
     const double* pair = pairs + slot;
     return _mm256_add_pd(_mm256_load_pd(pair),
                          _mm256_mul_pd(_mm256_load_pd(pair + 4), _mm256_broadcast_sd(fx)));
 }
 
-void BlendAlongRow(const std::uint8_t* src_row, const ColumnTable& table, double* out,
-                   double* scratch) {
+VS_TARGET_AVX2 void BlendAlongRow(const std::uint8_t* src_row, const ColumnTable& table,
+                                  double* out, double* scratch) {
     // Locals: the stores to `out` could alias the table for all the compiler knows.
     const std::int32_t* const src_column = table.src_column;
     const std::int32_t* const pair_slot = table.pair_slot;
@@ -43,7 +43,8 @@ void BlendAlongRow(const std::uint8_t* src_row, const ColumnTable& table, double
     const std::int32_t n = table.n;
     if (n < table.src_pixels || !table.ascending) {
         // Shrinking (fewer columns than source pixels), or columns that run
-        // backwards: each column on its own.
+        // backwards: each column on its own, in one vector (the SSE2 body's
+        // two vectors a column take 1.6 times as long at magnification 0.7).
         for (std::int32_t i = 0; i < n; ++i) {
             const std::uint8_t* p0 = src_row + std::size_t(src_column[i]) * 4;
             // The fourth byte rides along in lane 3 and is overwritten by the
@@ -100,46 +101,23 @@ void BlendAlongRow(const std::uint8_t* src_row, const ColumnTable& table, double
     }
 }
 
-// 1.5 * 2^52: adding it to a double of magnitude below 2^51 rounds to an
-// integer by the current mode (to nearest, ties to even: the constant is
-// even) and leaves that integer in the low 32 bits, exactly as a conversion
-// instruction would give it, with one addition instead of two conversion
-// micro-operations.
-constexpr double kRoundingBias = 6755399441055744.0;
-
-// Four pixels' twelve channels, already rounded by the bias, clamped and
-// spread over the four pixels with the destination's own fourth bytes put back.
-inline void StoreFourPixels(__m256d r0, __m256d r1, __m256d r2, std::uint8_t* dest) {
-    // The low halves: B0 G0 G1 R1 | R0 B1 B2 G2 from r0 and r1; r2's odd
-    // 32-bit lanes are the bias's high half, passed over by the spread below.
-    const __m256i low01 = _mm256_castps_si256(
-        _mm256_shuffle_ps(_mm256_castpd_ps(r0), _mm256_castpd_ps(r1), 0x88));
-    // Saturating packs clamp to 0..255 exactly as the routine's clamp does.
-    const __m256i words = _mm256_packs_epi32(low01, _mm256_castpd_si256(r2));
-    const __m256i bytes = _mm256_packus_epi16(words, words);
-    // Bytes B0 G0 G1 R1 R2 - B3 - then R0 B1 B2 G2 G3 - R3 -.
-    const __m128i twelve = _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, 0x08));
-    const __m128i spread =
-        _mm_setr_epi8(0, 1, 8, -128, 9, 2, 3, -128, 10, 11, 4, -128, 6, 12, 14, -128);
-    const __m128i fourth_bytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest),
-                     _mm_blendv_epi8(_mm_shuffle_epi8(twelve, spread), old, fourth_bytes));
+// The low 32-bit halves of x's and y's doubles, in the order x0 x1 y0 y1 |
+// x2 x3 y2 y3.
+VS_TARGET_AVX2 inline __m256i LowHalves(__m256d x, __m256d y) {
+    return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castpd_ps(x), _mm256_castpd_ps(y), 0x88));
 }
 
-// Eight pixels' twenty-four channels, as StoreFourPixels does four, with one
-// spread for all eight. r0..r5 hold B0 G0 R0 B1 | G1 R1 B2 G2 | R2 B3 G3 R3 |
-// B4 G4 R4 B5 | G5 R5 B6 G6 | R6 B7 G7 R7.
-inline void StoreEightPixels(__m256d r0, __m256d r1, __m256d r2, __m256d r3, __m256d r4,
-                             __m256d r5, std::uint8_t* dest) {
-    const auto low_halves = [](__m256d x, __m256d y) {
-        return _mm256_castps_si256(
-            _mm256_shuffle_ps(_mm256_castpd_ps(x), _mm256_castpd_ps(y), 0x88));
-    };
+// Eight pixels' twenty-four channels, already rounded by the bias (each
+// integer in its double's low 32 bits), clamped and spread over the eight
+// pixels with the destination's own fourth bytes put back. r0..r5 hold
+// B0 G0 R0 B1 | G1 R1 B2 G2 | R2 B3 G3 R3 | B4 G4 R4 B5 | G5 R5 B6 G6 |
+// R6 B7 G7 R7.
+VS_TARGET_AVX2 inline void StoreEightPixels(__m256d r0, __m256d r1, __m256d r2, __m256d r3,
+                                            __m256d r4, __m256d r5, std::uint8_t* dest) {
     // Dwords of bytes, low lane: B0 G0 G1 R1, R2 B3 B4 G4, G5 R5 R6 B7;
     // high lane: R0 B1 B2 G2, G3 R3 R4 B5, B6 G6 G7 R7.
-    const __m256i words = _mm256_packs_epi32(low_halves(r0, r1), low_halves(r2, r3));
-    const __m256i last = low_halves(r4, r5);
+    const __m256i words = _mm256_packs_epi32(LowHalves(r0, r1), LowHalves(r2, r3));
+    const __m256i last = LowHalves(r4, r5);
     const __m256i bytes = _mm256_packus_epi16(words, _mm256_packs_epi32(last, last));
     // Each lane gets the four dwords that hold its four pixels.
     const __m256i gathered =
@@ -153,8 +131,9 @@ inline void StoreEightPixels(__m256d r0, __m256d r1, __m256d r2, __m256d r3, __m
                         _mm256_blendv_epi8(_mm256_shuffle_epi8(gathered, spread), old, fourth_bytes));
 }
 
-void BlendAcrossRows(const double* a, const double* b, const double* fy, std::int32_t rows,
-                     std::int32_t n, std::uint8_t* dest, std::size_t dest_stride) {
+VS_TARGET_AVX2 void BlendAcrossRows(const double* a, const double* b, const double* fy,
+                                    core::View dest) {
+    const std::int32_t rows = dest.height, n = dest.width;
     // Rows with fy 0 or 1 (every third at magnification 3) need no
     // arithmetic: a + (b - a) * 0 is a, and a + (b - a) * 1 is b, exactly,
     // since b - a is exact and so is a sum whose value is b.
@@ -163,12 +142,12 @@ void BlendAcrossRows(const double* a, const double* b, const double* fy, std::in
     for (std::int32_t j = 0; j < rows; ++j) {
         kind[j] = fy[j] == 0.0 ? kJustA : fy[j] == 1.0 ? kJustB : kBlend;
     }
-    const __m256d bias = _mm256_set1_pd(kRoundingBias);
+    const __m256d bias = _mm256_set1_pd(core::kRoundingBias);
     // The same columns of the next pair's rows, asked for while this pair's
     // arithmetic runs: the destination's reads and writes, not the
     // arithmetic, set the pace on one core. An address, not a pointer: the
     // last pair's may lie past the grid, which a prefetch may name.
-    const std::uintptr_t ahead = std::uintptr_t(rows) * dest_stride;
+    const std::uintptr_t ahead = std::uintptr_t(std::int64_t{rows} * dest.stride);
     std::int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         // b - a once for all the rows of the pair; b itself is read again
@@ -178,8 +157,8 @@ void BlendAcrossRows(const double* a, const double* b, const double* fy, std::in
             av[k] = _mm256_loadu_pd(a + 3 * i + 4 * k);
             dv[k] = _mm256_sub_pd(_mm256_loadu_pd(b + 3 * i + 4 * k), av[k]);
         }
-        std::uint8_t* d = dest + 4 * std::size_t(i);
-        for (std::int32_t j = 0; j < rows; ++j, d += dest_stride) {
+        std::uint8_t* d = dest.bits + 4 * std::size_t(i);
+        for (std::int32_t j = 0; j < rows; ++j, d += dest.stride) {
             __m256d r[6];
             if (kind[j] == kJustA) {
                 for (int k = 0; k < 6; ++k) r[k] = _mm256_add_pd(av[k], bias);
@@ -188,6 +167,7 @@ void BlendAcrossRows(const double* a, const double* b, const double* fy, std::in
                     r[k] = _mm256_add_pd(_mm256_loadu_pd(b + 3 * i + 4 * k), bias);
                 }
             } else {
+                // v exactly as the routine evaluates it; then the rounding.
                 const __m256d w = _mm256_broadcast_sd(fy + j);
                 for (int k = 0; k < 6; ++k) {
                     r[k] = _mm256_add_pd(_mm256_add_pd(av[k], _mm256_mul_pd(dv[k], w)), bias);
@@ -197,46 +177,8 @@ void BlendAcrossRows(const double* a, const double* b, const double* fy, std::in
             StoreEightPixels(r[0], r[1], r[2], r[3], r[4], r[5], d);
         }
     }
-    for (; i + 4 <= n; i += 4) {
-        // b - a once for all the rows of the pair.
-        const __m256d a0 = _mm256_loadu_pd(a + 3 * i);
-        const __m256d a1 = _mm256_loadu_pd(a + 3 * i + 4);
-        const __m256d a2 = _mm256_loadu_pd(a + 3 * i + 8);
-        const __m256d b0 = _mm256_loadu_pd(b + 3 * i);
-        const __m256d b1 = _mm256_loadu_pd(b + 3 * i + 4);
-        const __m256d b2 = _mm256_loadu_pd(b + 3 * i + 8);
-        const __m256d d0 = _mm256_sub_pd(b0, a0);
-        const __m256d d1 = _mm256_sub_pd(b1, a1);
-        const __m256d d2 = _mm256_sub_pd(b2, a2);
-        std::uint8_t* d = dest + 4 * std::size_t(i);
-        for (std::int32_t j = 0; j < rows; ++j, d += dest_stride) {
-            if (kind[j] == kJustA) {
-                StoreFourPixels(_mm256_add_pd(a0, bias), _mm256_add_pd(a1, bias),
-                                _mm256_add_pd(a2, bias), d);
-            } else if (kind[j] == kJustB) {
-                StoreFourPixels(_mm256_add_pd(b0, bias), _mm256_add_pd(b1, bias),
-                                _mm256_add_pd(b2, bias), d);
-            } else {
-                // v exactly as the routine evaluates it; then the rounding.
-                const __m256d w = _mm256_broadcast_sd(fy + j);
-                StoreFourPixels(_mm256_add_pd(_mm256_add_pd(a0, _mm256_mul_pd(d0, w)), bias),
-                                _mm256_add_pd(_mm256_add_pd(a1, _mm256_mul_pd(d1, w)), bias),
-                                _mm256_add_pd(_mm256_add_pd(a2, _mm256_mul_pd(d2, w)), bias), d);
-            }
-        }
-    }
-    for (; i < n; ++i) {
-        for (std::int32_t j = 0; j < rows; ++j) {
-            std::uint8_t* d = dest + std::size_t(j) * dest_stride + 4 * std::size_t(i);
-            for (int c = 0; c < 3; ++c) {
-                const double v = a[3 * i + c] + (b[3 * i + c] - a[3 * i + c]) * fy[j];
-                long value = RoundToEven(v);
-                if (value > 255) value = 255;
-                if (value < 0) value = 0;
-                d[c] = static_cast<std::uint8_t>(value);
-            }
-        }
-    }
+    // The last seven pixels at most.
+    BlendPixelsAcrossRowsSse2(i, a, b, fy, dest);
 }
 
 }  // namespace

@@ -2,14 +2,14 @@
 // lanes a vector, four columns (blue, green, red and the spare channel) a
 // step along a row and eight pixels a step across rows.
 //
-// As in the other AVX2 file, nothing here is an inline function of a shared
-// header or a standard template, so no AVX2 code can stand in for them on
-// processors without it.
+// Only the functions marked VS_TARGET_AVX2 are compiled for AVX2.
 #include <immintrin.h>
 
 #include <cstddef>
 #include <cstring>
 
+#include "core/cpu_features.h"
+#include "core/rounding.h"
 #include "zoom_kernels.h"
 
 namespace zoomdemo {
@@ -23,14 +23,14 @@ inline int RoundShifted(int v, int shift) {
 }
 
 // A column's pixel pair, the eight bytes as 16-bit lanes: p0 then p1.
-inline __m128i PairAsWords(const std::uint8_t* p) {
+VS_TARGET_AVX2 inline __m128i PairAsWords(const std::uint8_t* p) {
     long long bytes;
     std::memcpy(&bytes, p, 8);
     return _mm_cvtepu8_epi16(_mm_cvtsi64_si128(bytes));
 }
 
-void BlendAlongRow(const std::uint8_t* src_row, const ColumnTable& table,
-                   const std::int16_t* kx4, int bits, std::int16_t* out) {
+VS_TARGET_AVX2 void BlendAlongRow(const std::uint8_t* src_row, const ColumnTable& table,
+                                  const std::int16_t* kx4, int bits, std::int16_t* out) {
     const std::int32_t* const src_column = table.src_column;
     const std::int32_t n = table.n;
     const __m128i shift = _mm_cvtsi32_si128(bits);
@@ -58,9 +58,9 @@ void BlendAlongRow(const std::uint8_t* src_row, const ColumnTable& table,
     }
 }
 
-void BlendAcrossRows(const std::int16_t* a, const std::int16_t* b, const double* fy,
-                     std::int32_t rows, std::int32_t n, int bits, std::uint8_t* dest,
-                     std::size_t dest_stride) {
+VS_TARGET_AVX2 void BlendAcrossRows(const std::int16_t* a, const std::int16_t* b,
+                                    const double* fy, int bits, core::View dest) {
+    const std::int32_t rows = dest.height, n = dest.width;
     const int total = 2 * bits;
     const __m128i shift = _mm_cvtsi32_si128(bits);
     const __m128i total_shift = _mm_cvtsi32_si128(total);
@@ -81,8 +81,8 @@ void BlendAcrossRows(const std::int16_t* a, const std::int16_t* b, const double*
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 4 * i + 16)), a1);
         const __m256i a0s = _mm256_sll_epi16(a0, shift);
         const __m256i a1s = _mm256_sll_epi16(a1, shift);
-        std::uint8_t* d = dest + 4 * std::size_t(i);
-        for (std::int32_t j = 0; j < rows; ++j, d += dest_stride) {
+        std::uint8_t* d = dest.bits + 4 * std::size_t(i);
+        for (std::int32_t j = 0; j < rows; ++j, d += dest.stride) {
             const __m256i k = _mm256_set1_epi16(static_cast<short>(ky[j]));
             const __m256i v0 = _mm256_add_epi16(a0s, _mm256_mullo_epi16(d0, k));
             const __m256i v1 = _mm256_add_epi16(a1s, _mm256_mullo_epi16(d1, k));
@@ -103,12 +103,10 @@ void BlendAcrossRows(const std::int16_t* a, const std::int16_t* b, const double*
     }
     for (; i < n; ++i) {
         for (std::int32_t j = 0; j < rows; ++j) {
-            std::uint8_t* d = dest + std::size_t(j) * dest_stride + 4 * std::size_t(i);
+            std::uint8_t* d = dest.Row(j) + 4 * std::size_t(i);
             for (int c = 0; c < 3; ++c) {
                 const int v = (a[4 * i + c] << bits) + (b[4 * i + c] - a[4 * i + c]) * ky[j];
-                int value = RoundShifted(v, total);
-                if (value > 255) value = 255;
-                d[c] = static_cast<std::uint8_t>(value);
+                d[c] = core::ClampToByte(RoundShifted(v, total));
             }
         }
     }

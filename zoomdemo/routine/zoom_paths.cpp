@@ -79,7 +79,7 @@ void ZoomRoutineOn(ZoomPath path, const ZoomParams* Params, float AnchorX, float
     if (const RowKernels* kernels = KernelsOf(path)) {
         ZoomInBands(frame, *kernels, rows_per_band);
     } else {
-        ZoomRows(frame, frame.DestHeight, 1);
+        ZoomRows(frame, frame.dest.height, 1);
     }
 }
 

@@ -7,25 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#if defined(__x86_64__)
-#include <emmintrin.h>
-#endif
-
+#include "core/rounding.h"
 #include "zoomdemo/zoom_routine.h"
 
 namespace zoomdemo {
-
-// std::lrint without the library call (it may set errno, so it is not
-// inlined): one conversion instruction under the current rounding mode, to
-// nearest with ties to even by default, with the same answer for values out
-// of range or NaN (the lowest long).
-inline long RoundToEven(double v) {
-#if defined(__x86_64__)
-    return _mm_cvtsd_si64(_mm_set_sd(v));
-#else
-    return std::lrint(v);
-#endif
-}
 
 // The pixel whose neighbourhood is used, and the fraction towards the next.
 struct SourcePosition {
@@ -38,8 +23,9 @@ inline SourcePosition MapCoordinate(std::int32_t d, float anchor, float inv) {
     const double dd = d;
     const float s = static_cast<float>((dd - anchor) * inv + anchor);
     // s - 0.5 is exact in double, so ties happen exactly when s is whole:
-    // 3.0 gives 2 and 2.0 gives 2.
-    const long index = RoundToEven(double{s} - 0.5);
+    // 3.0 gives 2 and 2.0 gives 2. As std::lrint does: a far or NaN s gives
+    // the lowest long, which no bound lets in.
+    const long index = core::RoundToEven(double{s} - 0.5);
     // Exact: s and index are close and both fit a float's significand.
     const float fraction = static_cast<float>(double{s} - static_cast<double>(index));
     return {index, fraction};

@@ -31,6 +31,8 @@
 
 #include <cstdint>
 
+#include "core/bitmap.h"
+
 namespace zoomdemo {
 
 // The parameter block, in the order and with the names of the demo's seven
@@ -54,17 +56,15 @@ struct ZoomParams {
 void ZoomRoutine(const ZoomParams* Params, float AnchorX, float AnchorTopY,
                  std::int32_t MagTenths);
 
-// The per-call quantities (the block's words read once, and the prepared
-// constants), from which any band of destination rows can be filled on its
-// own. Filling every row once, in any order or split, gives the same bytes
-// as ZoomRoutine.
+// The per-call quantities (the block's words read once, as views of the two
+// grids, and the prepared constants), from which any band of destination
+// rows can be filled on its own. Filling every row once, in any order or
+// split, gives the same bytes as ZoomRoutine.
 struct ZoomFrame {
-    std::int32_t DestWidth;
-    std::int32_t DestHeight;
-    const std::uint8_t* SrcBits;
-    std::uint8_t* DestBits;
-    std::int32_t SrcWidth;
-    std::int32_t SrcHeight;
+    // Rows of exactly width x 4 bytes; the routine's row y is the view's
+    // row y - 1.
+    core::ConstView src;
+    core::View dest;
     float inv;  // 1 / magnification
     float x0;   // the fixed point
     float y0;
