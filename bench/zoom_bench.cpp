@@ -16,7 +16,6 @@
 
 #include "zoomdemo/pixel_grid.h"
 #include "zoomdemo/run_zoom.h"
-#include "zoomdemo/zoom_mapping.h"
 #include "zoomdemo/zoom_paths.h"
 #include "bench_statistics.h"
 
@@ -78,8 +77,9 @@ void ZoomBy(benchmark::State& state, zoomdemo::ZoomPath path) {
 void BM_ZoomRoutine(benchmark::State& state) { ZoomBy(state, zoomdemo::DefaultZoomPath()); }
 void BM_ZoomRoutinePlain(benchmark::State& state) { ZoomBy(state, zoomdemo::ZoomPath::Plain); }
 
-// The column table alone: the part of each call that no thread shares.
-void BM_ZoomColumnTable(benchmark::State& state) {
+// The tables alone (the written columns, their fractions, the rows' short
+// fractions): the part of each call that no thread shares.
+void BM_ZoomTables(benchmark::State& state) {
     Workload w = MakeWorkload(std::int32_t(state.range(0)), std::int32_t(state.range(1)));
     zoomdemo::ZoomParams block;
     block.DestWidth = w.dest.Width();
@@ -90,9 +90,10 @@ void BM_ZoomColumnTable(benchmark::State& state) {
     block.SrcHeight = w.src.Height();
     const zoomdemo::ZoomFrame frame = zoomdemo::PrepareZoom(
         block, 0.0f, float(block.DestHeight), zoomdemo::MagTenthsOf(w.mag));
-    zoomdemo::ColumnSpan span;
+    const zoomdemo::ZoomPath path = zoomdemo::CurrentZoomPath();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(zoomdemo::BuildColumnSpan(frame, span));
+        std::optional<zoomdemo::ZoomTables> tables = zoomdemo::ZoomTables::For(path, frame);
+        benchmark::DoNotOptimize(tables);
         benchmark::ClobberMemory();
     }
     state.SetLabel(Label(zoomdemo::CurrentZoomPath()));
@@ -143,7 +144,7 @@ BENCHMARK(BM_ZoomOutputCopy)
     ->ComputeStatistics("min", vs_bench::Min)
     ->DisplayAggregatesOnly(true);
 
-BENCHMARK(BM_ZoomColumnTable)
+BENCHMARK(BM_ZoomTables)
     ->ArgNames({"side", "slider"})
     ->Args({819, 30})
     ->Args({1024, 20})

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -180,6 +181,35 @@ TEST_P(FastPath, MatchesPlainOutsideTheContract) {
     }
 }
 
+// One call's tables serve any band in any order, each band on its own:
+// the bottom third first, then the top third, then the middle row by row
+// from the top, all on this thread; bounds beyond the grid are clipped.
+TEST_P(FastPath, TablesFillAnyBandInAnyOrder) {
+    std::mt19937 rng(17);
+    const PixelGrid src = RandomGrid(61, 43, rng);
+    for (int m : {3, 7, 10, 20, 25, 100}) {
+        const auto size = zoomdemo::DestSizeFor(61, 43, zoomdemo::MagFromSlider(m));
+        const int h = size.DestH;
+        SCOPED_TRACE("m " + std::to_string(m));
+        const PixelGrid before = RandomGrid(size.DestW, h, rng);
+        for (const PixelGrid& fill : {before, Complement(before)}) {
+            PixelGrid plain = fill, banded = fill;
+            const ZoomParams pp = BlockFor(src, plain);
+            zoomdemo::ZoomRoutineOn(ZoomPath::Plain, &pp, 0.0f, float(h), m);
+            const ZoomParams pb = BlockFor(src, banded);
+            const zoomdemo::ZoomFrame frame = zoomdemo::PrepareZoom(pb, 0.0f, float(h), m);
+            const std::optional<zoomdemo::ZoomTables> tables =
+                zoomdemo::ZoomTables::For(GetParam(), frame);
+            ASSERT_TRUE(tables);
+            const int a = h / 3, b = 2 * h / 3;
+            tables->FillRows(-5, a);
+            tables->FillRows(b + 1, h + 9);
+            for (int y = b; y > a; --y) tables->FillRows(y, y);
+            ASSERT_TRUE(banded == plain) << FirstDifference(banded, plain);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Here, FastPath, ::testing::ValuesIn(FastPathsHere()),
                          [](const auto& info) {
                              return std::string(zoomdemo::ZoomPathName(info.param));
@@ -233,6 +263,9 @@ TEST(ZoomPaths, NamesAndTheEnvironmentSwitch) {
     EXPECT_FALSE(zoomdemo::ZoomPathNamed("AVX2"));
     EXPECT_TRUE(zoomdemo::ZoomPathRuns(ZoomPath::Plain));
     EXPECT_TRUE(zoomdemo::ZoomPathRuns(ZoomPath::Portable));
+    // The plain path has no tables: it is the per-pixel routine.
+    ZoomParams p;
+    EXPECT_FALSE(zoomdemo::ZoomTables::For(ZoomPath::Plain, zoomdemo::PrepareZoom(p, 0, 0, 10)));
 
     const char* old = std::getenv("VS_ZOOM_PATH");
     const std::string saved = old ? old : "";

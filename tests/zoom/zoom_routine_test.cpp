@@ -364,4 +364,33 @@ TEST(PixelGrid, ZeroedRefusesBadSizes) {
     EXPECT_TRUE(PixelGrid{}.Empty());
 }
 
+// The engines' view of a grid: four-byte pixels in rows of exactly W x 4
+// bytes, as the routine's addresses take them, whatever the width.
+TEST(PixelGrid, PixelsAreRowsOfExactlyFourBytesAPixel) {
+    for (int width : {1, 3, 545}) {
+        PixelGrid grid = MakeGrid(width, 2);
+        const core::View pixels = grid.Pixels();
+        EXPECT_EQ(pixels.bits, grid.Data());
+        EXPECT_EQ(pixels.width, width);
+        EXPECT_EQ(pixels.height, 2);
+        EXPECT_EQ(pixels.stride, std::int64_t{width} * 4);
+        EXPECT_EQ(pixels.format, core::PixelFormat::Bgrx32);
+        EXPECT_EQ(grid.Bytes().size(), std::size_t(width) * 2 * 4);
+    }
+}
+
+// A copy has bytes of its own: writing one leaves the other as it was.
+TEST(PixelGrid, CopiesOwnTheirBytes) {
+    std::mt19937 rng(2);
+    const PixelGrid original = RandomGrid(5, 3, rng);
+    PixelGrid copy = original;
+    ASSERT_TRUE(copy == original);
+    EXPECT_NE(copy.Data(), original.Data());
+    copy.Bytes()[7] ^= 1;
+    EXPECT_FALSE(copy == original);
+    copy = original;
+    EXPECT_TRUE(copy == original);
+    EXPECT_TRUE(PixelGrid(PixelGrid{}).Empty());
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
-// The fast paths' driver: one column table per call, then bands of
-// destination rows, each filled from top to bottom of memory by one task
-// with two blended source rows of its own.
+// The fast paths' tables and bands: one column table per call, then any
+// band of destination rows, each filled from top to bottom of memory with
+// two blended source rows of the thread's own.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "core/bands.h"
 #include "zoom_kernels.h"
 #include "zoomdemo/zoom_mapping.h"
+#include "zoomdemo/zoom_paths.h"
 
 namespace zoomdemo {
 
@@ -20,18 +21,28 @@ namespace {
 // Bands per thread when the routine picks their height.
 constexpr std::int64_t kBandsPerThread = 4;
 
+}  // namespace
+
 // What every band of one call shares, made before any row.
-struct CallPlan {
+struct ZoomTables::Plan {
     std::uint64_t call;  // numbered from 1
-    const ZoomFrame* frame;
-    const ColumnSpan* cols;
-    ColumnTable table;
+    ZoomFrame frame;
+    // The plain rows instead of the kernels: the written columns are not
+    // one run, or the tables' memory could not be had.
+    bool plain_rows = false;
+    ColumnSpan cols;
+    std::vector<std::int32_t> pair_slot;
+    ColumnTable table{};
     const RowKernels* kernels;
     // Set when every fx and fy is a multiple of 2^-short_bits.
-    const ShortRowKernels* shorts;
-    int short_bits;
-    const std::int16_t* kx4;  // kx = fx * 2^short_bits, four times per column
+    const ShortRowKernels* shorts = nullptr;
+    int short_bits = 0;
+    std::vector<std::int16_t> kx4;  // kx = fx * 2^short_bits, four times per column
 };
+
+namespace {
+
+using CallPlan = ZoomTables::Plan;
 
 // One thread's blended source rows, kept for as long as the destination
 // rows keep landing on them (about m / 10 rows each), and from band to band
@@ -110,9 +121,9 @@ private:
 
     void Blend(int slot, long r, const CallPlan& plan) {
         // 1 <= r <= SrcHeight, so r - 1 fits.
-        const std::uint8_t* src_row = plan.frame->src.Row(static_cast<std::int32_t>(r - 1));
+        const std::uint8_t* src_row = plan.frame.src.Row(static_cast<std::int32_t>(r - 1));
         if (plan.shorts) {
-            plan.shorts->blend_along_row(src_row, plan.table, plan.kx4, plan.short_bits,
+            plan.shorts->blend_along_row(src_row, plan.table, plan.kx4.data(), plan.short_bits,
                                          short_rows_[slot]);
         } else {
             plan.kernels->blend_along_row(src_row, plan.table, rows_[slot], scratch_);
@@ -135,16 +146,17 @@ thread_local Workspace this_thread_workspace;
 
 std::atomic<std::uint64_t> next_call{1};
 
-// Destination rows y_first up to y_last (1-based, both included).
+// Destination rows y_first up to y_last (1-based, both included, inside
+// the grid) by the kernels.
 void FillBand(const CallPlan& plan, std::int32_t y_first, std::int32_t y_last) {
-    const ZoomFrame& f = *plan.frame;
+    const ZoomFrame& f = plan.frame;
     Workspace& rows = this_thread_workspace;
     if (!rows.Prepare(plan)) {
         ZoomRows(f, y_last, y_first);
         return;
     }
     // The written columns of every destination row.
-    const core::View written{f.dest.bits + std::size_t(plan.cols->first - 1) * 4, plan.table.n,
+    const core::View written{f.dest.bits + std::size_t(plan.cols.first - 1) * 4, plan.table.n,
                              f.dest.height, f.dest.stride, f.dest.format};
     std::int32_t y = y_first;
     SourcePosition row = MapCoordinate(y, f.y0, f.inv);
@@ -188,74 +200,84 @@ int RowFractionBits(const ZoomFrame& f) {
 
 }  // namespace
 
-void ZoomInBands(const ZoomFrame& f, const RowKernels& kernels, std::int32_t rows_per_band) {
-    if (f.dest.Empty() || f.src.width < 2 || f.src.height < 2) return;
-    ColumnSpan cols;
-    bool one_run = false;
+std::optional<ZoomTables> ZoomTables::For(ZoomPath path, const ZoomFrame& f) {
+    const RowKernels* kernels = RowKernelsOf(path);
+    if (kernels == nullptr) return std::nullopt;
+    std::unique_ptr<Plan> plan;
     try {
-        one_run = BuildColumnSpan(f, cols);
+        plan = std::make_unique<Plan>();
     } catch (const std::bad_alloc&) {
+        return std::nullopt;
     }
-    if (!one_run) {
-        ZoomRows(f, f.dest.height, 1);
-        return;
-    }
-    if (cols.Count() < 1) return;  // no column lands inside the source
-
-    std::vector<std::int32_t> pair_slot;
+    plan->call = next_call.fetch_add(1, std::memory_order_relaxed);
+    plan->frame = f;
+    plan->kernels = kernels;
+    // Without a source pair or a destination row, no column is written.
+    if (f.dest.Empty() || f.src.width < 2 || f.src.height < 2) return ZoomTables(std::move(plan));
+    ColumnSpan& cols = plan->cols;
     try {
-        pair_slot.resize(cols.src_column.size());
+        plan->plain_rows = !BuildColumnSpan(f, cols);
+        if (!plan->plain_rows) plan->pair_slot.resize(cols.src_column.size());
     } catch (const std::bad_alloc&) {
-        ZoomRows(f, f.dest.height, 1);
-        return;
+        plan->plain_rows = true;
     }
-    for (std::size_t i = 0; i < pair_slot.size(); ++i) {
-        pair_slot[i] = 8 * (cols.src_column[i] - cols.src_lowest);
+    if (plan->plain_rows) {
+        cols = ColumnSpan{};
+        return ZoomTables(std::move(plan));
     }
-    CallPlan plan{next_call.fetch_add(1, std::memory_order_relaxed),
-                  &f,
-                  &cols,
-                  {cols.src_column.data(), cols.fraction.data(), cols.Count(), cols.src_lowest,
-                   cols.src_highest - cols.src_lowest + 2, cols.ascending, pair_slot.data()},
-                  &kernels,
-                  nullptr,
-                  0,
-                  nullptr};
-    std::vector<std::int16_t> kx4;
-    if (kernels.short_fractions && cols.fraction_bits <= kMaxShortBits) {
+    for (std::size_t i = 0; i < plan->pair_slot.size(); ++i) {
+        plan->pair_slot[i] = 8 * (cols.src_column[i] - cols.src_lowest);
+    }
+    plan->table = {cols.src_column.data(), cols.fraction.data(), cols.Count(), cols.src_lowest,
+                   cols.src_highest - cols.src_lowest + 2, cols.ascending,
+                   plan->pair_slot.data()};
+    if (kernels->short_fractions && cols.fraction_bits <= kMaxShortBits) {
         const int bits = std::max(cols.fraction_bits, RowFractionBits(f));
         if (bits <= kMaxShortBits) {
             try {
-                kx4.resize(4 * std::size_t(cols.Count()));
+                plan->kx4.resize(4 * std::size_t(cols.Count()));
                 for (std::size_t i = 0; i < cols.fraction.size(); ++i) {
                     const auto kx = static_cast<std::int16_t>(cols.fraction[i] * (1 << bits));
-                    for (int c = 0; c < 4; ++c) kx4[4 * i + c] = kx;
+                    for (int c = 0; c < 4; ++c) plan->kx4[4 * i + c] = kx;
                 }
-                plan.shorts = kernels.short_fractions;
-                plan.short_bits = bits;
-                plan.kx4 = kx4.data();
+                plan->shorts = kernels->short_fractions;
+                plan->short_bits = bits;
             } catch (const std::bad_alloc&) {
             }
         }
     }
+    return ZoomTables(std::move(plan));
+}
 
+ZoomTables::ZoomTables(std::unique_ptr<Plan> plan) : plan_(std::move(plan)) {}
+ZoomTables::ZoomTables(ZoomTables&&) noexcept = default;
+ZoomTables& ZoomTables::operator=(ZoomTables&&) noexcept = default;
+ZoomTables::~ZoomTables() = default;
+
+void ZoomTables::FillRows(std::int32_t y_first, std::int32_t y_last) const {
+    const Plan& plan = *plan_;
+    if (plan.plain_rows) {
+        ZoomRows(plan.frame, y_last, y_first);
+        return;
+    }
+    y_first = std::max(y_first, 1);
+    y_last = std::min(y_last, plan.frame.dest.height);
+    if (plan.cols.Count() < 1 || y_first > y_last) return;
+    FillBand(plan, y_first, y_last);
+}
+
+std::int64_t ZoomTables::BandRows() const {
     // A band blends its first two source rows before it writes a row, and a
     // thread keeps its blended rows only while its bands follow one another:
     // so bands are few and high, about kBandsPerThread a thread (enough for
     // threads that finish early to take more) and twice the core's least
     // work each. The core's own split (its least work a band, cut as the
-    // threads take them) took 1.3 to 2.4 times as long on 15 threads. A test
-    // may ask for lower bands; the bytes never depend on the split.
-    std::int64_t band = rows_per_band;
-    if (band < 1) {
-        const std::int64_t bands = std::int64_t{core::ThreadsAllowed()} * kBandsPerThread;
-        band = std::max(core::RowsPerBand(cols.Count(), 2 * core::kWorkPerBand),
-                        (std::int64_t{f.dest.height} + bands - 1) / bands);
-    }
-    auto fill = [&plan](std::int64_t y_begin, std::int64_t y_end) {
-        FillBand(plan, std::int32_t(y_begin), std::int32_t(y_end - 1));
-    };
-    core::ForEachBand(1, std::int64_t{f.dest.height} + 1, band, fill, core::Split::AtMost);
+    // threads take them) took 1.3 to 2.4 times as long on 15 threads. Not
+    // more than one band when one thread is allowed.
+    const std::int64_t bands = std::int64_t{core::ThreadsAllowed()} * kBandsPerThread;
+    const std::int64_t columns = std::max(1, plan_->cols.Count());
+    return std::max(core::RowsPerBand(columns, 2 * core::kWorkPerBand),
+                    (std::int64_t{plan_->frame.dest.height} + bands - 1) / bands);
 }
 
 }  // namespace zoomdemo

@@ -98,11 +98,10 @@ extern const RowKernels kAvx2Kernels;
 
 namespace zoomdemo {
 
-struct ZoomFrame;
+enum class ZoomPath;
 
-// The whole call by the given kernels: the column table, then bands of
-// destination rows on oneTBB's threads (rows_per_band > 0 fixes their height).
-// Falls back to the plain rows where a table cannot be had.
-void ZoomInBands(const ZoomFrame& frame, const RowKernels& kernels, std::int32_t rows_per_band);
+// The row kernels of a fast path that runs here; none for the plain path
+// and for one that does not run.
+const RowKernels* RowKernelsOf(ZoomPath path);
 
 }  // namespace zoomdemo

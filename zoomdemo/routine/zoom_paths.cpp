@@ -3,14 +3,13 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "core/bands.h"
 #include "core/cpu_features.h"
 #include "zoom_kernels.h"
 
 namespace zoomdemo {
 
-namespace {
-
-const RowKernels* KernelsOf(ZoomPath path) {
+const RowKernels* RowKernelsOf(ZoomPath path) {
     switch (path) {
         case ZoomPath::Plain: return nullptr;
         case ZoomPath::Portable: return &kPortableKernels;
@@ -24,6 +23,8 @@ const RowKernels* KernelsOf(ZoomPath path) {
     }
     return nullptr;
 }
+
+namespace {
 
 std::atomic<ZoomPath>& Current() {
     static std::atomic<ZoomPath> current{DefaultZoomPath()};
@@ -50,7 +51,7 @@ std::optional<ZoomPath> ZoomPathNamed(std::string_view name) {
 }
 
 bool ZoomPathRuns(ZoomPath path) {
-    return path == ZoomPath::Plain || KernelsOf(path) != nullptr;
+    return path == ZoomPath::Plain || RowKernelsOf(path) != nullptr;
 }
 
 ZoomPath DefaultZoomPath() {
@@ -76,11 +77,17 @@ bool SetZoomPath(ZoomPath path) {
 void ZoomRoutineOn(ZoomPath path, const ZoomParams* Params, float AnchorX, float AnchorTopY,
                    std::int32_t MagTenths, std::int32_t rows_per_band) {
     const ZoomFrame frame = PrepareZoom(*Params, AnchorX, AnchorTopY, MagTenths);
-    if (const RowKernels* kernels = KernelsOf(path)) {
-        ZoomInBands(frame, *kernels, rows_per_band);
-    } else {
+    const std::optional<ZoomTables> tables = ZoomTables::For(path, frame);
+    if (!tables) {
         ZoomRows(frame, frame.dest.height, 1);
+        return;
     }
+    // A test may ask for lower bands; the bytes never depend on the split.
+    const std::int64_t band = rows_per_band > 0 ? rows_per_band : tables->BandRows();
+    auto fill = [&tables](std::int64_t y_begin, std::int64_t y_end) {
+        tables->FillRows(std::int32_t(y_begin), std::int32_t(y_end - 1));
+    };
+    core::ForEachBand(1, std::int64_t{frame.dest.height} + 1, band, fill, core::Split::AtMost);
 }
 
 }  // namespace zoomdemo

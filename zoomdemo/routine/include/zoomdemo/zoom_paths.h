@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -40,6 +41,35 @@ ZoomPath DefaultZoomPath();
 // A path that does not run here leaves the choice unchanged and gives false.
 ZoomPath CurrentZoomPath();
 bool SetZoomPath(ZoomPath path);
+
+// One call's tables for a fast path (the written columns, where each lands
+// and its fraction), made once before any row; then any band of destination
+// rows is filled from them, in any order and on any thread, as long as each
+// row is filled once. The tables refer to the frame's grids.
+class ZoomTables {
+public:
+    // None for the plain path and for a path that does not run here. Where
+    // the tables' memory cannot be had, the bands are filled by the plain rows.
+    static std::optional<ZoomTables> For(ZoomPath path, const ZoomFrame& frame);
+
+    ZoomTables(ZoomTables&&) noexcept;
+    ZoomTables& operator=(ZoomTables&&) noexcept;
+    ~ZoomTables();
+
+    // Destination rows y_first up to y_last (1-based, both included, clipped
+    // to 1..DestHeight).
+    void FillRows(std::int32_t y_first, std::int32_t y_last) const;
+
+    // The height of the bands that ZoomRoutine runs on the threads that
+    // oneTBB allows now.
+    std::int64_t BandRows() const;
+
+    struct Plan;  // what the bands share, defined where it is built
+
+private:
+    explicit ZoomTables(std::unique_ptr<Plan> plan);
+    std::unique_ptr<Plan> plan_;
+};
 
 // ZoomRoutine by the given path (the plain path when it does not run here).
 // rows_per_band > 0 fixes the height of the bands, for tests of the split;
