@@ -150,27 +150,34 @@ VS_TARGET_AVX2 void BlendAcrossRows(const double* a, const double* b, const doub
     const std::uintptr_t ahead = std::uintptr_t(std::int64_t{rows} * dest.stride);
     std::int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
-        // b - a once for all the rows of the pair; b itself is read again
-        // only by rows that take it whole.
-        __m256d av[6], dv[6];
+        // b - a once for all the rows of the pair. Each row reads a (or b)
+        // again from the first-level cache: a held beside b - a would not
+        // fit the sixteen registers, and its spills cost 8 % at
+        // magnification 3.
+        const double* const a8 = a + 3 * i;
+        const double* const b8 = b + 3 * i;
+        __m256d dv[6];
         for (int k = 0; k < 6; ++k) {
-            av[k] = _mm256_loadu_pd(a + 3 * i + 4 * k);
-            dv[k] = _mm256_sub_pd(_mm256_loadu_pd(b + 3 * i + 4 * k), av[k]);
+            dv[k] = _mm256_sub_pd(_mm256_loadu_pd(b8 + 4 * k), _mm256_loadu_pd(a8 + 4 * k));
         }
         std::uint8_t* d = dest.bits + 4 * std::size_t(i);
         for (std::int32_t j = 0; j < rows; ++j, d += dest.stride) {
             __m256d r[6];
             if (kind[j] == kJustA) {
-                for (int k = 0; k < 6; ++k) r[k] = _mm256_add_pd(av[k], bias);
+                for (int k = 0; k < 6; ++k) {
+                    r[k] = _mm256_add_pd(_mm256_loadu_pd(a8 + 4 * k), bias);
+                }
             } else if (kind[j] == kJustB) {
                 for (int k = 0; k < 6; ++k) {
-                    r[k] = _mm256_add_pd(_mm256_loadu_pd(b + 3 * i + 4 * k), bias);
+                    r[k] = _mm256_add_pd(_mm256_loadu_pd(b8 + 4 * k), bias);
                 }
             } else {
                 // v exactly as the routine evaluates it; then the rounding.
                 const __m256d w = _mm256_broadcast_sd(fy + j);
                 for (int k = 0; k < 6; ++k) {
-                    r[k] = _mm256_add_pd(_mm256_add_pd(av[k], _mm256_mul_pd(dv[k], w)), bias);
+                    const __m256d v =
+                        _mm256_add_pd(_mm256_loadu_pd(a8 + 4 * k), _mm256_mul_pd(dv[k], w));
+                    r[k] = _mm256_add_pd(v, bias);
                 }
             }
             __builtin_prefetch(reinterpret_cast<const void*>(std::uintptr_t(d) + ahead), 1);
