@@ -1,24 +1,14 @@
 // ScaleDIB: checks a request, makes the destination and runs one method.
-#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <string_view>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
+#include "core/bands.h"
 #include "scale/resample.h"
 #include "scale/resample_kernels.h"
 
 namespace scale {
 namespace {
-
-bool single_thread_forced = false;
-
-// Bands of at least this many destination pixels are worth a task. Small
-// bands pay on a shared machine: a thread that loses its core holds up
-// only a small band, and the others take the rest.
-constexpr std::int64_t kPixelsPerBand = 1 << 14;
 
 // The destination is not cleared when it is made: every byte is written,
 // and the methods leave the padding at the end of each row to this.
@@ -31,47 +21,30 @@ void ClearPadding(const ScaleFrame& frame, std::int32_t y0, std::int32_t y1) {
     }
 }
 
+// The method's rows in bands, each band's padding cleared with it.
 template <class Method>
 void RunBands(const Method& method, const ScaleFrame& frame) {
-    const std::int32_t rows = frame.DstMaxY + 1;
-    const std::int64_t width = std::int64_t{frame.DstMaxX} + 1;
-    const std::int64_t grain = std::max<std::int64_t>(1, kPixelsPerBand / width);
-    if (single_thread_forced || rows <= grain) {
-        method.FillRows(0, rows);
-        ClearPadding(frame, 0, rows);
-        return;
-    }
-    tbb::parallel_for(tbb::blocked_range<std::int32_t>(0, rows, std::int32_t(grain)),
-                      [&](const tbb::blocked_range<std::int32_t>& band) {
-                          method.FillRows(band.begin(), band.end());
-                          ClearPadding(frame, band.begin(), band.end());
-                      });
+    auto fill = [&](std::int64_t y0, std::int64_t y1) {
+        method.FillRows(std::int32_t(y0), std::int32_t(y1));
+        ClearPadding(frame, std::int32_t(y0), std::int32_t(y1));
+    };
+    core::ForEachBand(0, std::int64_t{frame.DstMaxY} + 1,
+                      core::RowsPerBand(std::int64_t{frame.DstMaxX} + 1), fill);
 }
 
 // The same-size result: the source's bytes, padding included, in slices
 // on all cores. One core alone is held to its own share of the memory
 // bandwidth, and a reused destination was last written by other cores.
 void CopyPixels(const ClsDIB& src, ClsDIB& dst) {
-    constexpr std::size_t kSlice = std::size_t{256} << 10;
-    const std::size_t size = std::size_t(src.DataSize());
     const std::uint8_t* from = src.DataPtr();
     std::uint8_t* to = dst.DataPtr();
-    if (single_thread_forced || size < 4 * kSlice) {
-        std::memcpy(to, from, size);
-        return;
-    }
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, (size + kSlice - 1) / kSlice),
-                      [&](const tbb::blocked_range<std::size_t>& r) {
-                          const std::size_t begin = r.begin() * kSlice;
-                          const std::size_t end = std::min(size, r.end() * kSlice);
-                          std::memcpy(to + begin, from + begin, end - begin);
-                      });
+    auto copy = [&](std::int64_t begin, std::int64_t end) {
+        std::memcpy(to + begin, from + begin, std::size_t(end - begin));
+    };
+    core::ForEachSlice(std::size_t(src.DataSize()), copy);
 }
 
 }  // namespace
-
-void ForceSingleThread(bool single) { single_thread_forced = single; }
-bool SingleThreadForced() { return single_thread_forced; }
 
 ScaleFrame MakeScaleFrame(const ClsDIB& Src, ClsDIB& Dst) {
     ScaleFrame f;

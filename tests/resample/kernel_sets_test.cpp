@@ -238,11 +238,12 @@ TEST(KernelChoiceTest, ScaleDIBGivesThePlainBytesAtAnyThreadCount) {
     for (const std::int32_t mode : {0, 2, 3}) {
         for (const Size4& t : targets) {
             scale::ClsDIB reference;
-            scale::ForcePlainKernels(true);
-            scale::ForceSingleThread(true);
-            ASSERT_TRUE(scale::ScaleDIB(mode, reference, &src, t.dw, t.dh));
-            scale::ForcePlainKernels(false);
-            scale::ForceSingleThread(false);
+            {
+                const tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+                scale::ForcePlainKernels(true);
+                ASSERT_TRUE(scale::ScaleDIB(mode, reference, &src, t.dw, t.dh));
+                scale::ForcePlainKernels(false);
+            }
             for (const int threads : {1, 2, 3, 8}) {
                 const tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
                                                 std::size_t(threads));

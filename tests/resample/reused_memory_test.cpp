@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
+
+#include <tbb/global_control.h>
 
 #include "scale/resample.h"
 #include "scale/resample_kernels.h"
@@ -54,7 +57,8 @@ TEST(ReusedMemory, ResultsDoNotDependOnWhatTheMemoryHeld) {
                     SCOPED_TRACE("size " + std::to_string(size.w) + " mode " + std::to_string(mode) +
                                  (plain ? " plain" : " fast") + (single ? " 1 thread" : " threads"));
                     scale::ForcePlainKernels(plain);
-                    scale::ForceSingleThread(single);
+                    std::optional<tbb::global_control> one;
+                    if (single) one.emplace(tbb::global_control::max_allowed_parallelism, 1);
                     LeaveDeletedSection(size.w, size.h, 0);
                     ClsDIB reference;
                     ASSERT_TRUE(scale::ScaleDIB(mode, reference, &src, size.w, size.h));
@@ -74,7 +78,6 @@ TEST(ReusedMemory, ResultsDoNotDependOnWhatTheMemoryHeld) {
         }
     }
     scale::ForcePlainKernels(false);
-    scale::ForceSingleThread(false);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <random>
 
+#include <tbb/global_control.h>
+
 #include "models.h"
 #include "scale/resample.h"
 #include "scale/resample_kernels.h"
@@ -167,11 +169,11 @@ TEST_F(ScaleDIBTest, ThreadedBandsGiveTheBytesOfOnePass) {
     FillRandom(src, 301, 203, 6);
     for (std::int32_t mode : {0, 2, 3}) {
         ClsDIB threaded, single;
-        scale::ForceSingleThread(false);
         ASSERT_TRUE(scale::ScaleDIB(mode, threaded, &src, 947, 611));
-        scale::ForceSingleThread(true);
-        ASSERT_TRUE(scale::ScaleDIB(mode, single, &src, 947, 611));
-        scale::ForceSingleThread(false);
+        {
+            const tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+            ASSERT_TRUE(scale::ScaleDIB(mode, single, &src, 947, 611));
+        }
         EXPECT_EQ(PictureOf(threaded).bytes, PictureOf(single).bytes) << mode;
     }
 }

@@ -4,7 +4,8 @@
 // fills any band of destination rows from those read-only tables. Cursors
 // and caches are local to one FillRows call, so a run of rows computed on
 // its own gives the same bytes as one pass over all rows, and bands may run
-// on several threads at once.
+// on several threads at once: ScaleDIB runs them through core::ForEachBand,
+// as one pass over all rows where oneTBB allows one thread.
 #pragma once
 
 #include <cstddef>
@@ -227,11 +228,5 @@ void HalftoneStretch(const ClsDIB& Src, ClsDIB& Dst);
 
 // Rounds to the nearest integer, halves to the even one, for |v| < 2^51.
 double RoundHalfEven(double v);
-
-// Bands: ScaleDIB runs the pixel-walking methods in bands of rows on the
-// oneTBB pool (as many threads as its arena allows). Forcing one thread
-// makes it one pass over all rows on the caller's thread.
-void ForceSingleThread(bool single);
-bool SingleThreadForced();
 
 }  // namespace scale
