@@ -18,9 +18,9 @@
 // twelve sums, and a step to the next source column shifts them and
 // computes three.
 #include <algorithm>
-#include <cmath>
 
 #include "band_kernels.h"
+#include "core/rounding.h"
 
 namespace scale {
 namespace {
@@ -58,13 +58,6 @@ double CubicMethod::Outer(double x) {
 
 double CubicMethod::Inner(double x) {
     return (1.0 - (x * x + x * x)) + x * (x * x);
-}
-
-double RoundHalfEven(double v) {
-    // In [2^52, 2^53) doubles are the integers, so the addition rounds v to
-    // an integer by the default mode, ties to even (1.5 * 2^52 is even).
-    constexpr double kShift = 6755399441055744.0;
-    return (v + kShift) - kShift;
 }
 
 CubicMethod::Taps CubicMethod::RowTaps(std::int32_t i) const {
@@ -160,10 +153,7 @@ void CubicMethod::FillRowsPlain(std::int32_t y0, std::int32_t y1) const {
             for (int c = 0; c < 3; ++c) {
                 const double s0 = ColSum[c][0], s1 = ColSum[c][1];
                 const double s2 = ColSum[c][2], s3 = ColSum[c][3];
-                const double v = ((s1 * cw[1] + cw[0] * s0) + s2 * cw[2]) + s3 * cw[3];
-                // Clamping first keeps the rounding trick in its range.
-                const double rounded = RoundHalfEven(std::clamp(v, -1.0, 256.0));
-                DstPtr[c] = std::uint8_t(std::clamp(rounded, 0.0, 255.0));
+                DstPtr[c] = core::RoundToByte(((s1 * cw[1] + cw[0] * s0) + s2 * cw[2]) + s3 * cw[3]);
             }
             DstPtr += 3;
         }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "band_kernels.h"
+#include "core/rounding.h"
 
 #define VS_CUBIC_ROWS CubicRowsAvx2
 #define VS_ROWS_FILE "cubic_rows.inc"

@@ -98,17 +98,5 @@ TEST(ExampleTest, ConstantPictureStaysConstant) {
     }
 }
 
-// The rounding shortcut against the library's round-half-even.
-TEST(RoundHalfEvenTest, MatchesNearbyint) {
-    for (int n = -4096; n <= 300 * 1024; ++n) {
-        const double v = n / 1024.0;
-        ASSERT_EQ(scale::RoundHalfEven(v), std::nearbyint(v)) << v;
-    }
-    for (double v : {0.5, 1.5, 2.5, 254.5, 255.5, -0.5, -1.5, 0.49999999999999994,
-                     127.50000000000001, 1e15 + 0.5}) {
-        EXPECT_EQ(scale::RoundHalfEven(v), std::nearbyint(v)) << v;
-    }
-}
-
 }  // namespace
 }  // namespace resample_test

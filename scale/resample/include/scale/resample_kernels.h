@@ -226,7 +226,4 @@ private:
 // whole destination.
 void HalftoneStretch(const ClsDIB& Src, ClsDIB& Dst);
 
-// Rounds to the nearest integer, halves to the even one, for |v| < 2^51.
-double RoundHalfEven(double v);
-
 }  // namespace scale
