@@ -28,9 +28,9 @@ void BilinearRowsPlain(const BilinearMethod& method, std::int32_t y0, std::int32
 }  // namespace
 
 BilinearMethod::BilinearMethod(const ScaleFrame& frame, KernelSet kernels)
-    : frame_(frame), ColQ_(std::size_t(frame.DstMaxX)), ColR_(std::size_t(frame.DstMaxX)) {
-    SteppedQuotient column(frame.SrcMaxX, frame.DstMaxX);
-    for (std::int32_t k = 0; k < frame.DstMaxX; ++k, column.Next()) {
+    : frame_(frame), ColQ_(std::size_t(frame.DstMaxX())), ColR_(std::size_t(frame.DstMaxX())) {
+    SteppedQuotient column(frame.SrcMaxX(), frame.DstMaxX());
+    for (std::int32_t k = 0; k < frame.DstMaxX(); ++k, column.Next()) {
         ColQ_[k] = column.Quotient();
         ColR_[k] = column.Remainder();
     }
@@ -45,24 +45,24 @@ bool BilinearMethod::BuildRowTables() {
     // The weights are 16-bit and the numerators, at most 255 * 65535, stay
     // below 2^24.
     constexpr std::int32_t kMaxSide = std::numeric_limits<std::uint16_t>::max();
-    if (f.DstMaxX > kMaxSide || f.DstMaxY > kMaxSide) return false;
-    const auto div_x = ExactDivider::For(std::uint32_t(f.DstMaxX), 255u * std::uint32_t(f.DstMaxX));
-    const auto div_y = ExactDivider::For(std::uint32_t(f.DstMaxY), 255u * std::uint32_t(f.DstMaxY));
+    if (f.DstMaxX() > kMaxSide || f.DstMaxY() > kMaxSide) return false;
+    const auto div_x = core::ExactDivider::For(std::uint32_t(f.DstMaxX()), 255u * std::uint32_t(f.DstMaxX()));
+    const auto div_y = core::ExactDivider::For(std::uint32_t(f.DstMaxY()), 255u * std::uint32_t(f.DstMaxY()));
     if (!div_x || !div_y) return false;
 
     RowTables& t = tables_;
     t.DivX = *div_x;
     t.DivY = *div_y;
-    const std::size_t width = std::size_t(f.DstMaxX) + 1;
+    const std::size_t width = std::size_t(f.DstMaxX()) + 1;
     t.Left.resize(width);
     t.Right.resize(width);
     t.LeftWeight.resize(3 * width);
     t.RightWeight.resize(3 * width);
     // Bytes from a column to its right-hand neighbour (none in a row of one).
-    const std::int32_t next = f.SrcMaxX > 0 ? 3 : 0;
-    for (std::int32_t k = 0; k <= f.DstMaxX; ++k) {
+    const std::int32_t next = f.SrcMaxX() > 0 ? 3 : 0;
+    for (std::int32_t k = 0; k <= f.DstMaxX(); ++k) {
         std::int32_t left = 0, r = 0;
-        if (k == f.DstMaxX) {
+        if (k == f.DstMaxX()) {
             left = 3 * ColQ_[k - 1] + next;  // the right-hand column of the last pair
         } else if (k > 0) {
             left = 3 * ColQ_[k];
@@ -71,11 +71,11 @@ bool BilinearMethod::BuildRowTables() {
         t.Left[k] = left;
         t.Right[k] = r > 0 ? left + next : left;
         for (int c = 0; c < 3; ++c) {
-            t.LeftWeight[3 * std::size_t(k) + c] = std::uint16_t(f.DstMaxX - r);
+            t.LeftWeight[3 * std::size_t(k) + c] = std::uint16_t(f.DstMaxX() - r);
             t.RightWeight[3 * std::size_t(k) + c] = std::uint16_t(r);
         }
     }
-    t.GatherFirst = std::int64_t{f.SrcMaxX} + 1 > 2 * std::int64_t(width);
+    t.GatherFirst = std::int64_t{f.SrcMaxX()} + 1 > 2 * std::int64_t(width);
     return true;
 }
 
@@ -85,14 +85,14 @@ void BilinearMethod::BuildShuffleTables() {
     // The pairs are weighed by signed 16-bit multiplies: every weight, up
     // to DstMaxX itself, must fit.
     constexpr std::int32_t kMaxWordWeight = std::numeric_limits<std::int16_t>::max();
-    t.RecipX = ReciprocalDivider::For(std::uint32_t(f.DstMaxX), 255u * std::uint32_t(f.DstMaxX));
-    t.RecipY = ReciprocalDivider::For(std::uint32_t(f.DstMaxY), 255u * std::uint32_t(f.DstMaxY));
+    t.RecipX = core::ReciprocalDivider::For(std::uint32_t(f.DstMaxX()), 255u * std::uint32_t(f.DstMaxX()));
+    t.RecipY = core::ReciprocalDivider::For(std::uint32_t(f.DstMaxY()), 255u * std::uint32_t(f.DstMaxY()));
     if (const auto high_y = t.DivY.WithHighShift()) {
         t.HighDivY = *high_y;
-        t.RowPairsInWords = f.DstMaxY <= kMaxWordWeight;
+        t.RowPairsInWords = f.DstMaxY() <= kMaxWordWeight;
     }
-    if (t.GatherFirst && t.RecipX && t.RecipY && f.DstMaxX <= kMaxWordWeight &&
-        f.DstMaxY <= kMaxWordWeight) {
+    if (t.GatherFirst && t.RecipX && t.RecipY && f.DstMaxX() <= kMaxWordWeight &&
+        f.DstMaxY() <= kMaxWordWeight) {
         t.PixelWeights.resize(t.Left.size());
         for (std::size_t k = 0; k < t.PixelWeights.size(); ++k) {
             t.PixelWeights[k] =
@@ -101,9 +101,9 @@ void BilinearMethod::BuildShuffleTables() {
         t.PairsGathered = true;
     }
     const auto high_x = t.DivX.WithHighShift();
-    if (f.DstMaxX > kMaxWordWeight || !high_x) return;
+    if (f.DstMaxX() > kMaxWordWeight || !high_x) return;
 
-    const std::size_t row_bytes = 3 * (std::size_t(f.DstMaxX) + 1);
+    const std::size_t row_bytes = std::size_t(f.Dst.PixelBytes());
     const std::size_t vectors = 4 * ((row_bytes + 31) / 32);
     t.WindowStart.assign(2 * vectors, 0);
     t.PairMask.assign(32 * vectors, 0x80);  // 0x80 shuffles in a zero
@@ -145,20 +145,20 @@ void BilinearMethod::BuildShuffleTables() {
 
 void BilinearMethod::FillRowsPlain(std::int32_t y0, std::int32_t y1) const {
     const ScaleFrame& f = frame_;
-    const std::uint64_t den_y = std::uint64_t(f.DstMaxY);
-    const std::uint64_t den_x = std::uint64_t(f.DstMaxX);
+    const std::uint64_t den_y = std::uint64_t(f.DstMaxY());
+    const std::uint64_t den_x = std::uint64_t(f.DstMaxX());
     // Bytes from a column to its right-hand neighbour.
-    const std::ptrdiff_t next = f.SrcMaxX > 0 ? 3 : 0;
+    const std::ptrdiff_t next = f.SrcMaxX() > 0 ? 3 : 0;
 
-    std::uint8_t* DstPtr = f.DstData + std::ptrdiff_t{y0} * f.DstWidthBytes;
     for (std::int32_t i = y0; i < y1; ++i) {
-        const std::int64_t t = std::int64_t{f.SrcMaxY} * i;
-        const std::int64_t sy = t / f.DstMaxY;
-        const std::uint64_t ry = std::uint64_t(t % f.DstMaxY);
+        std::uint8_t* DstPtr = f.Dst.Row(i);
+        const std::int64_t t = std::int64_t{f.SrcMaxY()} * i;
+        const std::int64_t sy = t / f.DstMaxY();
+        const std::uint64_t ry = std::uint64_t(t % f.DstMaxY());
         const std::uint64_t ry0 = den_y - ry;
 
-        const std::uint8_t* RowPtr0 = f.SrcData + sy * f.SrcWidthBytes;
-        const std::uint8_t* RowPtr1 = sy < f.SrcMaxY ? RowPtr0 + f.SrcWidthBytes : RowPtr0;
+        const std::uint8_t* RowPtr0 = f.Src.Row(std::int32_t(sy));
+        const std::uint8_t* RowPtr1 = sy < f.SrcMaxY() ? RowPtr0 + f.Src.stride : RowPtr0;
         auto vert = [&](std::ptrdiff_t b) {
             return std::uint32_t((RowPtr1[b] * ry + RowPtr0[b] * ry0) / den_y);
         };
@@ -173,7 +173,7 @@ void BilinearMethod::FillRowsPlain(std::int32_t y0, std::int32_t y1) const {
         DstPtr += 3;
 
         std::int32_t column = 0;
-        for (std::int32_t k = 1; k < f.DstMaxX; ++k) {
+        for (std::int32_t k = 1; k < f.DstMaxX(); ++k) {
             const std::int32_t q = ColQ_[k];
             if (q == column + 1) {
                 RowPtr0 += 3;
@@ -203,7 +203,6 @@ void BilinearMethod::FillRowsPlain(std::int32_t y0, std::int32_t y1) const {
         for (int c = 0; c < 3; ++c) {
             DstPtr[c] = std::uint8_t(ColPair[1][c]);
         }
-        DstPtr += 3 + f.DstPad;
     }
 }
 

@@ -61,42 +61,42 @@ double CubicMethod::Inner(double x) {
 }
 
 CubicMethod::Taps CubicMethod::RowTaps(std::int32_t i) const {
-    const Position p = PositionOf(std::int64_t{frame_.SrcMaxY} * i, frame_.DstMaxY, frame_.SrcMaxY);
+    const Position p = PositionOf(std::int64_t{frame_.SrcMaxY()} * i, frame_.DstMaxY(), frame_.SrcMaxY());
     Taps taps{p.s, {}};
     Weights(p.t, taps.w);
     return taps;
 }
 
 CubicMethod::CubicMethod(const ScaleFrame& frame, KernelSet kernels)
-    : frame_(frame), Cols_(std::size_t(frame.DstMaxX) + 1),
-      ColWeights_(4 * (std::size_t(frame.DstMaxX) + 1)), kernels_(kernels),
-      band_(PickBand<Band>(kernels, CubicRowsPlain, CubicRowsBaseline, CubicRowsAvx2)) {
-    for (std::int32_t k = 0; k <= frame.DstMaxX; ++k) {
-        const Position p = PositionOf(std::int64_t{frame.SrcMaxX} * k, frame.DstMaxX,
-                                      frame.SrcMaxX);
+    : frame_(frame), Cols_(std::size_t(frame.DstMaxX()) + 1),
+      ColWeights_(4 * (std::size_t(frame.DstMaxX()) + 1)), kernels_(kernels),
+      band_(PickBand<Band>(kernels_, CubicRowsPlain, CubicRowsBaseline, CubicRowsAvx2)) {
+    for (std::int32_t k = 0; k <= frame.DstMaxX(); ++k) {
+        const Position p = PositionOf(std::int64_t{frame.SrcMaxX()} * k, frame.DstMaxX(),
+                                      frame.SrcMaxX());
         ColumnTaps& col = Cols_[k];
         col.ColX = p.s;
         col.ColByte = 3 * std::ptrdiff_t{p.s};
         col.Offset[0] = p.s > 0 ? -3 : 0;
         col.Offset[1] = 0;
-        col.Offset[2] = p.s + 1 <= frame.SrcMaxX ? 3 : 0;
-        col.Offset[3] = p.s + 2 <= frame.SrcMaxX ? col.Offset[2] + 3 : col.Offset[2];
+        col.Offset[2] = p.s + 1 <= frame.SrcMaxX() ? 3 : 0;
+        col.Offset[3] = p.s + 2 <= frame.SrcMaxX() ? col.Offset[2] + 3 : col.Offset[2];
         Weights(p.t, col.ColW);
         for (int j = 0; j < 4; ++j) ColWeights_[4 * std::size_t(k) + j] = col.ColW[j];
     }
-    if (kernels != KernelSet::Plain) FindBytesRead();
+    if (kernels_ != KernelSet::Plain) FindBytesRead();
 }
 
 void CubicMethod::FindBytesRead() {
     const ScaleFrame& f = frame_;
-    if (f.DstMaxX >= f.SrcMaxX) {
-        BytesRead_ = {{0, 3 * (std::size_t(f.SrcMaxX) + 1)}};
+    if (f.DstMaxX() >= f.SrcMaxX()) {
+        BytesRead_ = {{0, 3 * (std::size_t(f.SrcMaxX()) + 1)}};
         return;
     }
     std::int32_t lo = 0, hi = -2;  // the run being gathered, in columns
     for (const ColumnTaps& col : Cols_) {
         const std::int32_t first = std::max(col.ColX - 1, 0);
-        const std::int32_t last = std::min(col.ColX + 2, f.SrcMaxX);
+        const std::int32_t last = std::min(col.ColX + 2, f.SrcMaxX());
         if (first > hi + 1) {
             if (hi >= lo) BytesRead_.push_back({3 * std::size_t(lo), 3 * (std::size_t(hi) + 1)});
             lo = first;
@@ -108,17 +108,17 @@ void CubicMethod::FindBytesRead() {
 
 void CubicMethod::FillRowsPlain(std::int32_t y0, std::int32_t y1) const {
     const ScaleFrame& f = frame_;
-    std::uint8_t* DstPtr = f.DstData + std::ptrdiff_t{y0} * f.DstWidthBytes;
     for (std::int32_t i = y0; i < y1; ++i) {
+        std::uint8_t* DstPtr = f.Dst.Row(i);
         const Taps row = RowTaps(i);
         const double rw[4] = {row.w[0], row.w[1], row.w[2], row.w[3]};
 
         const std::int32_t r = row.s;
-        const std::ptrdiff_t stride = f.SrcWidthBytes;
-        const std::uint8_t* RowPtr1 = f.SrcData + r * stride;
+        const std::int64_t stride = f.Src.stride;
+        const std::uint8_t* RowPtr1 = f.Src.Row(r);
         const std::uint8_t* RowPtr0 = r > 0 ? RowPtr1 - stride : RowPtr1;
-        const std::uint8_t* RowPtr2 = r < f.SrcMaxY ? RowPtr1 + stride : RowPtr1;
-        const std::uint8_t* RowPtr3 = r + 1 < f.SrcMaxY ? RowPtr2 + stride : RowPtr2;
+        const std::uint8_t* RowPtr2 = r < f.SrcMaxY() ? RowPtr1 + stride : RowPtr1;
+        const std::uint8_t* RowPtr3 = r + 1 < f.SrcMaxY() ? RowPtr2 + stride : RowPtr2;
 
         // The vertical sum of one channel of the column at byte offset b.
         auto column_sum = [&](std::ptrdiff_t b) {
@@ -129,7 +129,7 @@ void CubicMethod::FillRowsPlain(std::int32_t y0, std::int32_t y1) const {
 
         float ColSum[3][4];
         std::int32_t cache_col = -10;  // no source column cached yet
-        for (std::int32_t k = 0; k <= f.DstMaxX; ++k) {
+        for (std::int32_t k = 0; k <= f.DstMaxX(); ++k) {
             const ColumnTaps& col = Cols_[k];
             if (col.ColX == cache_col + 1) {
                 const std::ptrdiff_t b = col.ColByte + col.Offset[3];
@@ -157,7 +157,6 @@ void CubicMethod::FillRowsPlain(std::int32_t y0, std::int32_t y1) const {
             }
             DstPtr += 3;
         }
-        DstPtr += f.DstPad;
     }
 }
 

@@ -22,17 +22,18 @@ void NearestRowsPlain(const NearestMethod& method, std::int32_t y0, std::int32_t
 }  // namespace
 
 NearestMethod::NearestMethod(const ScaleFrame& frame, KernelSet kernels)
-    : frame_(frame), ColMap_(std::size_t(frame.DstMaxX) + 1), kernels_(kernels),
-      band_(PickBand<Band>(kernels, NearestRowsPlain, NearestRowsBaseline, NearestRowsAvx2)) {
-    SteppedQuotient column(frame.SrcMaxX, frame.DstMaxX);
-    for (std::int32_t k = 0; k <= frame.DstMaxX; ++k, column.Next()) {
+    : frame_(frame), ColMap_(std::size_t(frame.DstMaxX()) + 1),
+      kernels_(kernels),
+      band_(PickBand<Band>(kernels_, NearestRowsPlain, NearestRowsBaseline, NearestRowsAvx2)) {
+    SteppedQuotient column(frame.SrcMaxX(), frame.DstMaxX());
+    for (std::int32_t k = 0; k <= frame.DstMaxX(); ++k, column.Next()) {
         ColMap_[k] = column.Quotient();
     }
-    if (kernels == KernelSet::Avx2) BuildShuffleTables();
+    if (kernels_ == KernelSet::Avx2) BuildShuffleTables();
 }
 
 void NearestMethod::BuildShuffleTables() {
-    const std::size_t row_bytes = 3 * (std::size_t(frame_.DstMaxX) + 1);
+    const std::size_t row_bytes = std::size_t(frame_.Dst.PixelBytes());
     if (row_bytes < 32) return;
     const std::size_t blocks = (row_bytes + 31) / 32;
     ShuffleTables t;
@@ -65,21 +66,21 @@ void NearestMethod::BuildShuffleTables() {
 
 void NearestMethod::FillRowsPlain(std::int32_t y0, std::int32_t y1) const {
     const ScaleFrame& f = frame_;
-    std::uint8_t* DstPtr = f.DstData + std::ptrdiff_t{y0} * f.DstWidthBytes;
+    const std::size_t row_stride = std::size_t(f.Dst.stride);
     // Matches no source row, so the first row of a band is built from the
     // source even where one pass would have copied it.
     std::int64_t last_sy = -2;
     for (std::int32_t i = y0; i < y1; ++i) {
-        const std::int64_t sy = std::int64_t{f.SrcMaxY} * i / f.DstMaxY;
+        std::uint8_t* DstPtr = f.Dst.Row(i);
+        const std::int64_t sy = std::int64_t{f.SrcMaxY()} * i / f.DstMaxY();
         if (sy == last_sy) {
-            std::memcpy(DstPtr, DstPtr - f.DstWidthBytes, std::size_t(f.DstWidthBytes));
-            DstPtr += f.DstWidthBytes;
+            std::memcpy(DstPtr, DstPtr - row_stride, row_stride);
             continue;
         }
         last_sy = sy;
-        const std::uint8_t* SrcPtr = f.SrcData + sy * f.SrcWidthBytes;
+        const std::uint8_t* SrcPtr = f.Src.Row(std::int32_t(sy));
         std::int32_t column = 0;  // the cursor only moves forward
-        for (std::int32_t k = 0; k <= f.DstMaxX; ++k) {
+        for (std::int32_t k = 0; k <= f.DstMaxX(); ++k) {
             if (ColMap_[k] > column) {
                 SrcPtr += 3 * std::ptrdiff_t{ColMap_[k] - column};
                 column = ColMap_[k];
@@ -89,7 +90,6 @@ void NearestMethod::FillRowsPlain(std::int32_t y0, std::int32_t y1) const {
             DstPtr[2] = SrcPtr[2];
             DstPtr += 3;
         }
-        DstPtr += f.DstPad;
     }
 }
 

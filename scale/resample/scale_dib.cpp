@@ -13,11 +13,10 @@ namespace {
 // The destination is not cleared when it is made: every byte is written,
 // and the methods leave the padding at the end of each row to this.
 void ClearPadding(const ScaleFrame& frame, std::int32_t y0, std::int32_t y1) {
-    if (frame.DstPad == 0) return;
-    std::uint8_t* pad = frame.DstData + std::ptrdiff_t{y0} * frame.DstWidthBytes +
-                        3 * (std::ptrdiff_t{frame.DstMaxX} + 1);
-    for (std::int32_t y = y0; y < y1; ++y, pad += frame.DstWidthBytes) {
-        std::memset(pad, 0, std::size_t(frame.DstPad));
+    const std::size_t pad = std::size_t(frame.DstPad());
+    if (pad == 0) return;
+    for (std::int32_t y = y0; y < y1; ++y) {
+        std::memset(frame.Dst.Row(y) + frame.Dst.PixelBytes(), 0, pad);
     }
 }
 
@@ -28,8 +27,7 @@ void RunBands(const Method& method, const ScaleFrame& frame) {
         method.FillRows(std::int32_t(y0), std::int32_t(y1));
         ClearPadding(frame, std::int32_t(y0), std::int32_t(y1));
     };
-    core::ForEachBand(0, std::int64_t{frame.DstMaxY} + 1,
-                      core::RowsPerBand(std::int64_t{frame.DstMaxX} + 1), fill);
+    core::ForEachBand(0, frame.Dst.height, core::RowsPerBand(frame.Dst.width), fill);
 }
 
 // The same-size result: the source's bytes, padding included, in slices
@@ -44,21 +42,15 @@ void CopyPixels(const ClsDIB& src, ClsDIB& dst) {
     core::ForEachSlice(std::size_t(src.DataSize()), copy);
 }
 
+// A surface's pixels as a view: rows bottom-up in memory, as they lie.
+core::View PixelsOf(const ClsDIB& dib) {
+    return {dib.DataPtr(), dib.Width(), dib.Height(), dib.WidthBytes(), core::PixelFormat::Bgr24};
+}
+
 }  // namespace
 
 ScaleFrame MakeScaleFrame(const ClsDIB& Src, ClsDIB& Dst) {
-    ScaleFrame f;
-    f.SrcMaxX = Src.Width() - 1;
-    f.SrcMaxY = Src.Height() - 1;
-    f.DstMaxX = Dst.Width() - 1;
-    f.DstMaxY = Dst.Height() - 1;
-    f.SrcData = Src.DataPtr();
-    f.DstData = Dst.DataPtr();
-    f.SrcWidthBytes = Src.WidthBytes();
-    f.DstWidthBytes = Dst.WidthBytes();
-    f.SrcPad = Src.WidthBytes() - 3 * Src.Width();
-    f.DstPad = Dst.WidthBytes() - 3 * Dst.Width();
-    return f;
+    return {PixelsOf(Src), PixelsOf(Dst)};
 }
 
 std::string ScaleModeName(std::int32_t Mode) {
@@ -154,7 +146,7 @@ bool ScaleDIBWithReason(std::int32_t Mode, ClsDIB& DestDIB, const ClsDIB* SrcDIB
         switch (Mode) {
             case kModeNearest: RunBands(NearestMethod(frame), frame); break;
             case kModeHalftone:
-                ClearPadding(frame, 0, frame.DstMaxY + 1);
+                ClearPadding(frame, 0, frame.Dst.height);
                 HalftoneStretch(*SrcDIB, DestDIB);
                 break;
             case kModeBilinear: RunBands(BilinearMethod(frame), frame); break;

@@ -72,19 +72,10 @@ inline std::string GridText(const std::vector<std::vector<int>>& rows) {
     return out.str();
 }
 
+// The frame of two pictures, as views of their bytes.
 inline scale::ScaleFrame FrameOf(const Picture& src, Picture& dst) {
-    scale::ScaleFrame f;
-    f.SrcMaxX = src.width - 1;
-    f.SrcMaxY = src.height - 1;
-    f.DstMaxX = dst.width - 1;
-    f.DstMaxY = dst.height - 1;
-    f.SrcData = src.bytes.data();
-    f.DstData = dst.bytes.data();
-    f.SrcWidthBytes = src.stride;
-    f.DstWidthBytes = dst.stride;
-    f.SrcPad = src.stride - 3 * src.width;
-    f.DstPad = dst.stride - 3 * dst.width;
-    return f;
+    return {{src.bytes.data(), src.width, src.height, src.stride, core::PixelFormat::Bgr24},
+            {dst.bytes.data(), dst.width, dst.height, dst.stride, core::PixelFormat::Bgr24}};
 }
 
 // Runs one method over all rows of dst in one pass.

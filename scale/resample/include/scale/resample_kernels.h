@@ -1,11 +1,12 @@
 // The pieces behind ScaleDIB, for the engine itself, its tests and its
 // benchmarks. Each pixel-walking method is built in two phases: its
-// constructor builds the per-call tables from a ScaleFrame, then FillRows
-// fills any band of destination rows from those read-only tables. Cursors
-// and caches are local to one FillRows call, so a run of rows computed on
-// its own gives the same bytes as one pass over all rows, and bands may run
-// on several threads at once: ScaleDIB runs them through core::ForEachBand,
-// as one pass over all rows where oneTBB allows one thread.
+// constructor builds the per-call tables from a ScaleFrame (a view of the
+// source and one of the destination), then FillRows fills any band of
+// destination rows over those views from the read-only tables. Cursors and
+// caches are local to one FillRows call, so a run of rows computed on its
+// own gives the same bytes as one pass over all rows, and bands may run on
+// several threads at once: ScaleDIB runs them through core::ForEachBand, as
+// one pass over all rows where oneTBB allows one thread.
 #pragma once
 
 #include <cstddef>
@@ -13,27 +14,30 @@
 #include <optional>
 #include <vector>
 
+#include "core/bitmap.h"
 #include "core/exact_division.h"
 #include "scale/surface.h"
 
 namespace scale {
 
-using core::ExactDivider;
-using core::ReciprocalDivider;
-
-// The per-call quantities that every method reads. Indices are memory
-// indices (row 0 is the bottom line of the picture).
+// The two pictures of one call: 24-bit views, rows in memory order (row 0
+// is the bottom line of the picture), each row followed by its padding up
+// to a positive stride, the last row's included, as bitmaps are kept. The
+// kernels read the padding of a row (a 4-byte move of a 3-byte pixel) only
+// where this holds it there.
 struct ScaleFrame {
-    std::int32_t SrcMaxX = 0;  // index of the last source column
-    std::int32_t SrcMaxY = 0;  // index of the last source row
-    std::int32_t DstMaxX = 0;
-    std::int32_t DstMaxY = 0;
-    const std::uint8_t* SrcData = nullptr;
-    std::uint8_t* DstData = nullptr;
-    std::int32_t SrcWidthBytes = 0;
-    std::int32_t DstWidthBytes = 0;
-    std::int32_t SrcPad = 0;  // bytes after the last pixel of a source row
-    std::int32_t DstPad = 0;
+    core::ConstView Src;
+    core::View Dst;
+
+    // Indices of the last column and row, which every position formula uses.
+    std::int32_t SrcMaxX() const { return Src.width - 1; }
+    std::int32_t SrcMaxY() const { return Src.height - 1; }
+    std::int32_t DstMaxX() const { return Dst.width - 1; }
+    std::int32_t DstMaxY() const { return Dst.height - 1; }
+    // Where the source's bytes end: after the last row's padding.
+    const std::uint8_t* SrcEnd() const { return Src.bits + Src.stride * Src.height; }
+    // Bytes after the last pixel of a destination row.
+    std::int64_t DstPad() const { return Dst.stride - Dst.PixelBytes(); }
 };
 
 // The frame of two 24-bit surfaces holding bitmaps.
@@ -112,8 +116,8 @@ public:
         // The two weights of every destination byte (3 per pixel).
         std::vector<std::uint16_t> LeftWeight;
         std::vector<std::uint16_t> RightWeight;
-        ExactDivider DivX;  // by DstMaxX, numerators up to 255 * DstMaxX
-        ExactDivider DivY;  // by DstMaxY, numerators up to 255 * DstMaxY
+        core::ExactDivider DivX;  // by DstMaxX, numerators up to 255 * DstMaxX
+        core::ExactDivider DivY;  // by DstMaxY, numerators up to 255 * DstMaxY
         // Interpolate the needed source pixels of each destination pixel
         // down the rows, instead of the whole source row: the source is
         // more than twice as wide as the destination.
@@ -130,16 +134,16 @@ public:
         std::vector<std::int32_t> WindowStart;  // 2 per vector, low half first
         std::vector<std::uint8_t> PairMask;     // 32 per vector
         std::vector<std::int16_t> PairWeight;   // 16 per vector: left, right
-        ExactDivider HighDivX;  // DivX with a shift of 32 or more, when Shuffled
+        core::ExactDivider HighDivX;  // DivX with a shift of 32 or more, when Shuffled
         // Rows are weighed as 16-bit pairs (AVX2, DstMaxY below 2^15), by
         // DivY with a shift of 32 or more.
         bool RowPairsInWords = false;
-        ExactDivider HighDivY;
+        core::ExactDivider HighDivY;
         // The same divisions as one float multiply each (AVX2), where the
         // reciprocal is exact for every numerator (DstMaxX, DstMaxY below
         // about 29000).
-        std::optional<ReciprocalDivider> RecipX;
-        std::optional<ReciprocalDivider> RecipY;
+        std::optional<core::ReciprocalDivider> RecipX;
+        std::optional<core::ReciprocalDivider> RecipY;
         // Gathering (AVX2, GatherFirst with both reciprocals and 16-bit
         // weights): each destination pixel's two source pixels are read
         // as one 8-byte window from each row and weighed down and across
