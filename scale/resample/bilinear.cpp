@@ -29,6 +29,7 @@ void BilinearRowsPlain(const BilinearMethod& method, std::int32_t y0, std::int32
 
 BilinearMethod::BilinearMethod(const ScaleFrame& frame, KernelSet kernels)
     : frame_(frame), ColQ_(std::size_t(frame.DstMaxX())), ColR_(std::size_t(frame.DstMaxX())) {
+    kernels = RunnableKernelSet(kernels);
     SteppedQuotient column(frame.SrcMaxX(), frame.DstMaxX());
     for (std::int32_t k = 0; k < frame.DstMaxX(); ++k, column.Next()) {
         ColQ_[k] = column.Quotient();
@@ -46,8 +47,9 @@ bool BilinearMethod::BuildRowTables() {
     // below 2^24.
     constexpr std::int32_t kMaxSide = std::numeric_limits<std::uint16_t>::max();
     if (f.DstMaxX() > kMaxSide || f.DstMaxY() > kMaxSide) return false;
-    const auto div_x = core::ExactDivider::For(std::uint32_t(f.DstMaxX()), 255u * std::uint32_t(f.DstMaxX()));
-    const auto div_y = core::ExactDivider::For(std::uint32_t(f.DstMaxY()), 255u * std::uint32_t(f.DstMaxY()));
+    const auto dx = std::uint32_t(f.DstMaxX()), dy = std::uint32_t(f.DstMaxY());
+    const auto div_x = core::ExactDivider::For(dx, 255u * dx);
+    const auto div_y = core::ExactDivider::For(dy, 255u * dy);
     if (!div_x || !div_y) return false;
 
     RowTables& t = tables_;
@@ -85,8 +87,9 @@ void BilinearMethod::BuildShuffleTables() {
     // The pairs are weighed by signed 16-bit multiplies: every weight, up
     // to DstMaxX itself, must fit.
     constexpr std::int32_t kMaxWordWeight = std::numeric_limits<std::int16_t>::max();
-    t.RecipX = core::ReciprocalDivider::For(std::uint32_t(f.DstMaxX()), 255u * std::uint32_t(f.DstMaxX()));
-    t.RecipY = core::ReciprocalDivider::For(std::uint32_t(f.DstMaxY()), 255u * std::uint32_t(f.DstMaxY()));
+    const auto dx = std::uint32_t(f.DstMaxX()), dy = std::uint32_t(f.DstMaxY());
+    t.RecipX = core::ReciprocalDivider::For(dx, 255u * dx);
+    t.RecipY = core::ReciprocalDivider::For(dy, 255u * dy);
     if (const auto high_y = t.DivY.WithHighShift()) {
         t.HighDivY = *high_y;
         t.RowPairsInWords = f.DstMaxY() <= kMaxWordWeight;

@@ -1,9 +1,380 @@
-// Method 2 row kernel compiled for AVX2 (avx2_rows.inc).
+// Method 2's AVX2 kernel. Where the divisors allow, it divides by a float
+// multiply (ReciprocalDivider), one step per eight quotients instead of two
+// 64-bit products, and it fetches the next destination row's source rows
+// into the cache while working on the current one. Three ways, as the
+// tables say:
+//
+// - Shuffled, wherever the pairs of four neighbouring destination bytes lie
+//   within 16 bytes of the vertical row (enlarging, and shrinking by up to
+//   about 3) and the weights fit 16 bits: the pairs come out of 16-byte
+//   windows by byte shuffles, ready for one multiply-add per eight bytes,
+//   and no per-pixel copy is made.
+// - PairsGathered, for sharper shrinks: each pixel's pairs are read straight
+//   from the source rows and weighed down and across in registers.
+// - Otherwise the buffered rows of the baseline (bilinear_rows.h), with
+//   vector loops for their two steps.
+#include <immintrin.h>
+
 #include <cstring>
 #include <vector>
 
 #include "band_kernels.h"
+#include "bilinear_rows.h"
+#include "core/cpu_features.h"
 
-#define VS_BILINEAR_ROWS BilinearRowsAvx2
-#define VS_ROWS_FILE "bilinear_rows.inc"
-#include "avx2_rows.inc"
+namespace scale {
+namespace {
+
+// Eight 32-bit numerators divided: the 64-bit products of the even and
+// the odd lanes shifted apart and merged.
+VS_TARGET_AVX2 inline __m256i DivideLanes(__m256i num, __m256i m, __m128i s) {
+    const __m256i even = _mm256_srl_epi64(_mm256_mul_epu32(num, m), s);
+    const __m256i odd = _mm256_srl_epi64(_mm256_mul_epu32(_mm256_srli_epi64(num, 32), m), s);
+    return _mm256_or_si256(even, _mm256_slli_epi64(odd, 32));
+}
+
+// Sixteen quotients (each below 256) from two vectors of eight, in order.
+VS_TARGET_AVX2 inline void StoreBytes16(__m256i q0, __m256i q1, std::uint8_t* out) {
+    const __m256i words = _mm256_packus_epi32(q0, q1);
+    const __m256i bytes = _mm256_packus_epi16(words, words);
+    const __m256i ordered = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(ordered));
+}
+
+// The same for a divider whose shift is 32 or more: the high halves of
+// the products, shifted by the rest.
+VS_TARGET_AVX2 inline __m256i DivideLanesHigh(__m256i num, __m256i m, __m128i rest) {
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(num, m), 32);
+    const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(num, 32), m);
+    return _mm256_srl_epi32(_mm256_blend_epi32(even, odd, 0xAA), rest);
+}
+
+// Eight numerators divided, by the high halves of their products or by a
+// float multiply; Scalar divides one the same way for the last bytes.
+struct HighDivision {
+    VS_TARGET_AVX2 explicit HighDivision(core::ExactDivider div)
+        : scalar(div), m(_mm256_set1_epi64x(div.multiplier)),
+          rest(_mm_cvtsi32_si128(int(div.shift - 32))) {}
+    VS_TARGET_AVX2 __m256i operator()(__m256i num) const {
+        return DivideLanesHigh(num, m, rest);
+    }
+    std::uint32_t Scalar(std::uint32_t n) const { return scalar.Divide(n); }
+    core::ExactDivider scalar;
+    __m256i m;
+    __m128i rest;
+};
+struct ReciprocalDivision {
+    VS_TARGET_AVX2 explicit ReciprocalDivision(core::ReciprocalDivider div)
+        : scalar(div), r(_mm256_set1_ps(div.reciprocal)) {}
+    VS_TARGET_AVX2 __m256i operator()(__m256i num) const {
+        return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(num), r));
+    }
+    std::uint32_t Scalar(std::uint32_t n) const { return scalar.Divide(n); }
+    core::ReciprocalDivider scalar;
+    __m256 r;
+};
+
+VS_TARGET_AVX2 inline __m256i Bytes8(const std::uint8_t* p) {
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+VS_TARGET_AVX2 inline __m256i Words8(const std::uint16_t* p) {
+    return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+// out[b] = (r0[b] * w0 + r1[b] * w1) / d, truncated, sixteen bytes a step.
+VS_TARGET_AVX2 void WeighPairs(const std::uint8_t* r0, const std::uint8_t* r1, std::uint32_t w0,
+                               std::uint32_t w1, core::ExactDivider div, std::uint8_t* out,
+                               std::size_t n) {
+    std::size_t b = 0;
+    const __m256i vm = _mm256_set1_epi64x(div.multiplier);
+    const __m128i vs = _mm_cvtsi32_si128(int(div.shift));
+    const __m256i vw0 = _mm256_set1_epi32(int(w0)), vw1 = _mm256_set1_epi32(int(w1));
+    for (; b + 16 <= n; b += 16) {
+        __m256i q[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m256i num = _mm256_add_epi32(_mm256_mullo_epi32(Bytes8(r0 + b + 8 * h), vw0),
+                                                 _mm256_mullo_epi32(Bytes8(r1 + b + 8 * h), vw1));
+            q[h] = DivideLanes(num, vm, vs);
+        }
+        StoreBytes16(q[0], q[1], out + b);
+    }
+    WeighPairsFrom(b, r0, r1, w0, w1, div, out, n);
+}
+
+// The same with a weight pair per byte.
+VS_TARGET_AVX2 void WeighPairsByByte(const std::uint8_t* left, const std::uint8_t* right,
+                                     const std::uint16_t* w_left, const std::uint16_t* w_right,
+                                     core::ExactDivider div, std::uint8_t* out, std::size_t n) {
+    std::size_t b = 0;
+    const __m256i vm = _mm256_set1_epi64x(div.multiplier);
+    const __m128i vs = _mm_cvtsi32_si128(int(div.shift));
+    for (; b + 16 <= n; b += 16) {
+        __m256i q[2];
+        for (int h = 0; h < 2; ++h) {
+            const std::size_t at = b + 8 * h;
+            const __m256i num =
+                _mm256_add_epi32(_mm256_mullo_epi32(Bytes8(left + at), Words8(w_left + at)),
+                                 _mm256_mullo_epi32(Bytes8(right + at), Words8(w_right + at)));
+            q[h] = DivideLanes(num, vm, vs);
+        }
+        StoreBytes16(q[0], q[1], out + b);
+    }
+    WeighPairsByByteFrom(b, left, right, w_left, w_right, div, out, n);
+}
+
+// WeighPairs with 16-bit weights (w0 + w1 below 2^15) and a vector
+// division: each byte of r0 beside its byte of r1 as a pair of
+// words, one multiply-add per eight. The four vectors of a block hold
+// bytes 0-3 | 16-19, 4-7 | 20-23, 8-11 | 24-27 and 12-15 | 28-31, which the
+// in-lane packs put back in order.
+template <class Division>
+VS_TARGET_AVX2 void WeighPairsInWords(const std::uint8_t* r0, const std::uint8_t* r1,
+                                      std::uint32_t w0, std::uint32_t w1, const Division& div,
+                                      std::uint8_t* out, std::size_t n) {
+    const __m256i weights = _mm256_set1_epi32(int(w0 | (w1 << 16)));
+    const __m256i zero = _mm256_setzero_si256();
+    std::size_t b = 0;
+    for (; b + 32 <= n; b += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r0 + b));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r1 + b));
+        const __m256i lo = _mm256_unpacklo_epi8(a, c), hi = _mm256_unpackhi_epi8(a, c);
+        const __m256i q0 = div(_mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero), weights));
+        const __m256i q1 = div(_mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), weights));
+        const __m256i q2 = div(_mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero), weights));
+        const __m256i q3 = div(_mm256_madd_epi16(_mm256_unpackhi_epi8(hi, zero), weights));
+        const __m256i bytes =
+            _mm256_packus_epi16(_mm256_packus_epi32(q0, q1), _mm256_packus_epi32(q2, q3));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + b), bytes);
+    }
+    for (; b < n; ++b) out[b] = std::uint8_t(div.Scalar(std::uint32_t(r0[b]) * w0 + std::uint32_t(r1[b]) * w1));
+}
+
+// A destination row from the vertically interpolated row `vert` (readable
+// 16 bytes past every window start) through the shuffle tables. The bytes
+// [ahead, ahead_end), the next row's source rows, are fetched into the
+// cache meanwhile, spread evenly over the blocks: without it the next
+// vertical pass waits on them.
+template <class Division>
+VS_TARGET_AVX2 void WeighShuffledPairs(const std::uint8_t* vert,
+                                       const BilinearMethod::RowTables& t, const Division& div,
+                                       std::uint8_t* out, std::size_t n, const std::uint8_t* ahead,
+                                       const std::uint8_t* ahead_end) {
+    const std::int32_t* start = t.WindowStart.data();
+    const std::uint8_t* mask = t.PairMask.data();
+    const std::int16_t* weight = t.PairWeight.data();
+    constexpr std::ptrdiff_t kLine = 64;
+    const std::ptrdiff_t blocks = std::ptrdiff_t((n + 31) / 32);
+    const std::ptrdiff_t lines_per_block = ((ahead_end - ahead) / kLine + blocks) / blocks;
+    for (std::size_t b = 0; b < n; b += 32) {
+        for (std::ptrdiff_t j = 0; j < lines_per_block && ahead < ahead_end; ++j, ahead += kLine) {
+            _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+        }
+        __m256i q[4];
+        for (int e = 0; e < 4; ++e, start += 2, mask += 32, weight += 16) {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(vert + start[0]));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(vert + start[1]));
+            const __m256i window = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+            const __m256i pairs = _mm256_shuffle_epi8(
+                window, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask)));
+            const __m256i num = _mm256_madd_epi16(
+                pairs, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weight)));
+            q[e] = div(num);
+        }
+        const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(q[0], q[1]),
+                                                  _mm256_packus_epi32(q[2], q[3]));
+        if (b + 32 <= n) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + b), bytes);
+        } else {
+            // The row's last bytes: padding and the next row are not ours.
+            alignas(32) std::uint8_t last[32];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(last), bytes);
+            std::memcpy(out + b, last, n - b);
+        }
+    }
+}
+
+// Method 2 through the shuffle tables.
+VS_TARGET_AVX2 void ShuffledRows(const BilinearMethod& method, std::int32_t y0,
+                                 std::int32_t y1) {
+    const ScaleFrame& f = method.Frame();
+    const BilinearMethod::RowTables& t = method.Tables();
+    const std::size_t row_bytes = std::size_t(f.Dst.PixelBytes());
+    const std::size_t src_row_bytes = std::size_t(f.Src.PixelBytes());
+    std::vector<std::uint8_t> vert(src_row_bytes + 16);
+    const HighDivision high_div_x(t.HighDivX), high_div_y(t.HighDivY);
+    const ReciprocalDivision div_x(t.RecipX.value_or(core::ReciprocalDivider{}));
+    const ReciprocalDivision div_y(t.RecipY.value_or(core::ReciprocalDivider{}));
+
+    for (std::int32_t i = y0; i < y1; ++i) {
+        std::uint8_t* const dst = f.Dst.Row(i);
+        const std::int64_t n = std::int64_t{f.SrcMaxY()} * i;
+        const std::int64_t sy = n / f.DstMaxY();
+        const auto ry = std::uint32_t(n % f.DstMaxY());
+        const std::uint32_t ry0 = std::uint32_t(f.DstMaxY()) - ry;
+        const std::uint8_t* row0 = f.Src.Row(std::int32_t(sy));
+        const std::uint8_t* row1 = sy < f.SrcMaxY() ? row0 + f.Src.stride : row0;
+        if (t.RowPairsInWords && t.RecipY) {
+            WeighPairsInWords(row0, row1, ry0, ry, div_y, vert.data(), src_row_bytes);
+        } else if (t.RowPairsInWords) {
+            WeighPairsInWords(row0, row1, ry0, ry, high_div_y, vert.data(), src_row_bytes);
+        } else {
+            WeighPairs(row0, row1, ry0, ry, t.DivY, vert.data(), src_row_bytes);
+        }
+        const std::uint8_t* ahead = nullptr;
+        const std::uint8_t* ahead_end = nullptr;
+        if (i + 1 < y1) {
+            const std::int64_t next_sy = std::int64_t{f.SrcMaxY()} * (i + 1) / f.DstMaxY();
+            if (next_sy != sy) {
+                ahead = f.Src.Row(std::int32_t(next_sy));
+                ahead_end = ahead + (next_sy < f.SrcMaxY() ? 2 : 1) * f.Src.stride;
+            }
+        }
+        if (t.RecipX) {
+            WeighShuffledPairs(vert.data(), t, div_x, dst, row_bytes, ahead, ahead_end);
+        } else {
+            WeighShuffledPairs(vert.data(), t, high_div_x, dst, row_bytes, ahead, ahead_end);
+        }
+    }
+}
+// The 8 bytes at each of two addresses, one in each half.
+VS_TARGET_AVX2 inline __m128i Windows2(const std::uint8_t* first, const std::uint8_t* second) {
+    const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(first));
+    return _mm_castps_si128(
+        _mm_loadh_pi(_mm_castsi128_ps(low), reinterpret_cast<const __m64*>(second)));
+}
+
+// The 8 bytes of `row` from each of the four offsets at[0 .. 3], two in
+// each lane.
+VS_TARGET_AVX2 inline __m256i Windows4(const std::uint8_t* row, const std::int32_t* at) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(Windows2(row + at[0], row + at[1])),
+                                   Windows2(row + at[2], row + at[3]), 1);
+}
+
+// Method 2 for the gathering tables (RowTables::PairsGathered), four
+// destination pixels a step, two in each 128-bit lane. A pixel's window is
+// the 8 source bytes from its left pixel, of which the first three are the
+// left pixel and the next three the right one (or anything, under a right
+// weight of 0); one shuffle orders a lane's two windows as (left, right)
+// byte pairs, so the quotients down the rows come out as the (left, right)
+// word pairs of the multiply-add across. The pixels whose windows would
+// reach past the source, and those the 8-byte stores would overrun, are
+// done one byte at a time. The next destination row's source rows are
+// fetched into the cache along the way.
+VS_TARGET_AVX2 void GatheredRows(const BilinearMethod& method, std::int32_t y0,
+                                 std::int32_t y1) {
+    const ScaleFrame& f = method.Frame();
+    const BilinearMethod::RowTables& t = method.Tables();
+    const std::size_t width = std::size_t(f.Dst.width);
+    const std::size_t row_bytes = 3 * width;
+    const std::uint8_t* const src_end = f.SrcEnd();
+    const ReciprocalDivision div_x(*t.RecipX), div_y(*t.RecipY);
+    const std::int32_t* left = t.Left.data();
+    const std::int32_t* right = t.Right.data();
+    const std::uint32_t* pixel_weights = t.PixelWeights.data();
+    // Steps of four whose last 8-byte store, 6 bytes past its pixels,
+    // stays within the row.
+    const std::size_t store_steps = row_bytes >= 2 ? (row_bytes - 2) / 12 : 0;
+    const __m256i order =
+        _mm256_setr_epi8(0, 3, 1, 4, 2, 5, 8, 11, 9, 12, 10, 13, -1, -1, -1, -1,  //
+                         0, 3, 1, 4, 2, 5, 8, 11, 9, 12, 10, 13, -1, -1, -1, -1);
+    const __m256i first_weights = _mm256_setr_epi32(0, 0, 0, 1, 2, 2, 2, 3);
+    const __m256i second_weights = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
+    const __m256i zero = _mm256_setzero_si256();
+
+    for (std::int32_t i = y0; i < y1; ++i) {
+        std::uint8_t* const dst = f.Dst.Row(i);
+        const std::int64_t n = std::int64_t{f.SrcMaxY()} * i;
+        const std::int64_t sy = n / f.DstMaxY();
+        const auto ry = std::uint32_t(n % f.DstMaxY());
+        const std::uint32_t ry0 = std::uint32_t(f.DstMaxY()) - ry;
+        const std::uint8_t* row0 = f.Src.Row(std::int32_t(sy));
+        const std::uint8_t* row1 = sy < f.SrcMaxY() ? row0 + f.Src.stride : row0;
+        const std::int64_t next_sy = i + 1 < y1 ? (n + f.SrcMaxY()) / f.DstMaxY() : sy;
+        const std::uint8_t* ahead0 = f.Src.Row(std::int32_t(next_sy));
+        const std::uint8_t* ahead1 = next_sy < f.SrcMaxY() ? ahead0 + f.Src.stride : ahead0;
+
+        // A window reaches 2 bytes past its right pixel. Shrinking by more
+        // than 2 leaves at least two columns after the last pair, so this
+        // never cuts a step; it is checked all the same, since the last
+        // row's windows would otherwise read past the source.
+        std::size_t steps = store_steps;
+        while (steps > 0 && row1 + left[4 * steps - 1] + 8 > src_end) --steps;
+        const __m256i row_weights = _mm256_set1_epi32(int(ry0 | (ry << 16)));
+        for (std::size_t g = 0; g < steps; ++g) {
+            const std::int32_t* at = left + 4 * g;
+            _mm_prefetch(reinterpret_cast<const char*>(ahead0 + at[0]), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(ahead0 + at[2]), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(ahead1 + at[0]), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(ahead1 + at[2]), _MM_HINT_T0);
+            const __m256i a = _mm256_shuffle_epi8(Windows4(row0, at), order);
+            const __m256i c = _mm256_shuffle_epi8(Windows4(row1, at), order);
+            // Down the rows: the 12 (row0, row1) pairs of each lane.
+            const __m256i lo = _mm256_unpacklo_epi8(a, c), hi = _mm256_unpackhi_epi8(a, c);
+            const __m256i v0 = div_y(_mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero), row_weights));
+            const __m256i v1 = div_y(_mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), row_weights));
+            const __m256i v2 = div_y(_mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero), row_weights));
+            // Across: (left, right) word pairs of the lane's two pixels.
+            const __m256i w = _mm256_castsi128_si256(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel_weights + 4 * g)));
+            const __m256i w0 = _mm256_permutevar8x32_epi32(w, first_weights);
+            const __m256i w1 = _mm256_permutevar8x32_epi32(w, second_weights);
+            const __m256i h0 = div_x(_mm256_madd_epi16(_mm256_packus_epi32(v0, v1), w0));
+            const __m256i h1 = div_x(_mm256_madd_epi16(_mm256_packus_epi32(v2, v2), w1));
+            const __m256i words = _mm256_packus_epi32(h0, h1);
+            const __m256i bytes = _mm256_packus_epi16(words, words);
+            // Six bytes from each lane; the two after them are written over
+            // by the next step.
+            std::uint8_t* out = dst + 12 * g;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 6),
+                             _mm256_extracti128_si256(bytes, 1));
+        }
+        for (std::size_t k = 4 * steps; k < width; ++k) {
+            for (int c = 0; c < 3; ++c) {
+                const std::int32_t l = left[k] + c, r = right[k] + c;
+                const std::uint32_t vl = div_y.Scalar(row0[l] * ry0 + row1[l] * ry);
+                const std::uint32_t vr = div_y.Scalar(row0[r] * ry0 + row1[r] * ry);
+                const std::uint32_t wl = pixel_weights[k] & 0xFFFF, wr = pixel_weights[k] >> 16;
+                dst[3 * k + c] = std::uint8_t(div_x.Scalar(vl * wl + vr * wr));
+            }
+        }
+    }
+}
+VS_TARGET_AVX2 void DownRows(const BilinearMethod::RowTables& t, const std::uint8_t* r0,
+                             const std::uint8_t* r1, std::uint32_t w0, std::uint32_t w1,
+                             std::uint8_t* out, std::size_t n) {
+    WeighPairs(r0, r1, w0, w1, t.DivY, out, n);
+}
+
+// The gathered pixels go down as 16-bit pairs where the row weights allow.
+VS_TARGET_AVX2 void DownGathered(const BilinearMethod::RowTables& t, const std::uint8_t* r0,
+                                 const std::uint8_t* r1, std::uint32_t w0, std::uint32_t w1,
+                                 std::uint8_t* out, std::size_t n) {
+    if (t.RowPairsInWords) {
+        WeighPairsInWords(r0, r1, w0, w1, HighDivision(t.HighDivY), out, n);
+    } else {
+        WeighPairs(r0, r1, w0, w1, t.DivY, out, n);
+    }
+}
+
+VS_TARGET_AVX2 void Across(const BilinearMethod::RowTables& t, const std::uint8_t* left,
+                           const std::uint8_t* right, std::uint8_t* out, std::size_t n) {
+    WeighPairsByByte(left, right, t.LeftWeight.data(), t.RightWeight.data(), t.DivX, out, n);
+}
+
+constexpr BufferedSteps kAvx2Steps = {DownRows, DownGathered, Across};
+
+}  // namespace
+
+VS_TARGET_AVX2 void BilinearRowsAvx2(const BilinearMethod& method, std::int32_t y0,
+                                     std::int32_t y1) {
+    const BilinearMethod::RowTables& t = method.Tables();
+    if (t.Shuffled) {
+        ShuffledRows(method, y0, y1);
+    } else if (t.PairsGathered) {
+        GatheredRows(method, y0, y1);
+    } else {
+        BufferedRows(method, y0, y1, kAvx2Steps);
+    }
+}
+
+}  // namespace scale

@@ -61,7 +61,8 @@ double CubicMethod::Inner(double x) {
 }
 
 CubicMethod::Taps CubicMethod::RowTaps(std::int32_t i) const {
-    const Position p = PositionOf(std::int64_t{frame_.SrcMaxY()} * i, frame_.DstMaxY(), frame_.SrcMaxY());
+    const Position p =
+        PositionOf(std::int64_t{frame_.SrcMaxY()} * i, frame_.DstMaxY(), frame_.SrcMaxY());
     Taps taps{p.s, {}};
     Weights(p.t, taps.w);
     return taps;
@@ -69,7 +70,7 @@ CubicMethod::Taps CubicMethod::RowTaps(std::int32_t i) const {
 
 CubicMethod::CubicMethod(const ScaleFrame& frame, KernelSet kernels)
     : frame_(frame), Cols_(std::size_t(frame.DstMaxX()) + 1),
-      ColWeights_(4 * (std::size_t(frame.DstMaxX()) + 1)), kernels_(kernels),
+      ColWeights_(4 * (std::size_t(frame.DstMaxX()) + 1)), kernels_(RunnableKernelSet(kernels)),
       band_(PickBand<Band>(kernels_, CubicRowsPlain, CubicRowsBaseline, CubicRowsAvx2)) {
     for (std::int32_t k = 0; k <= frame.DstMaxX(); ++k) {
         const Position p = PositionOf(std::int64_t{frame.SrcMaxX()} * k, frame.DstMaxX(),
@@ -153,7 +154,8 @@ void CubicMethod::FillRowsPlain(std::int32_t y0, std::int32_t y1) const {
             for (int c = 0; c < 3; ++c) {
                 const double s0 = ColSum[c][0], s1 = ColSum[c][1];
                 const double s2 = ColSum[c][2], s3 = ColSum[c][3];
-                DstPtr[c] = core::RoundToByte(((s1 * cw[1] + cw[0] * s0) + s2 * cw[2]) + s3 * cw[3]);
+                const double v = ((s1 * cw[1] + cw[0] * s0) + s2 * cw[2]) + s3 * cw[3];
+                DstPtr[c] = core::RoundToByte(v);
             }
             DstPtr += 3;
         }

@@ -1,6 +1,8 @@
-// Which kernel set the methods use: decided once from the processor, with
-// switches that force the plain reference code: ForcePlainKernels, and
-// VS_SIMD=plain for every engine at once.
+// Which kernel set the methods use: from the processor's features, probed
+// once by the core, with switches that force the plain reference code:
+// ForcePlainKernels, and VS_SIMD=plain for every engine at once. A method
+// takes its set's kernels through a function pointer when it is built, and
+// never a set that the processor lacks.
 #include <atomic>
 
 #include "core/cpu_features.h"
@@ -24,6 +26,10 @@ std::vector<KernelSet> AvailableKernelSets() {
 KernelSet DefaultKernelSet() {
     if (plain_forced || core::PlainCodeForced()) return KernelSet::Plain;
     return HasAvx2() ? KernelSet::Avx2 : KernelSet::Baseline;
+}
+
+KernelSet RunnableKernelSet(KernelSet set) {
+    return set == KernelSet::Avx2 && !HasAvx2() ? KernelSet::Baseline : set;
 }
 
 void ForcePlainKernels(bool plain) { plain_forced = plain; }

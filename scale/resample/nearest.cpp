@@ -23,7 +23,7 @@ void NearestRowsPlain(const NearestMethod& method, std::int32_t y0, std::int32_t
 
 NearestMethod::NearestMethod(const ScaleFrame& frame, KernelSet kernels)
     : frame_(frame), ColMap_(std::size_t(frame.DstMaxX()) + 1),
-      kernels_(kernels),
+      kernels_(RunnableKernelSet(kernels)),
       band_(PickBand<Band>(kernels_, NearestRowsPlain, NearestRowsBaseline, NearestRowsAvx2)) {
     SteppedQuotient column(frame.SrcMaxX(), frame.DstMaxX());
     for (std::int32_t k = 0; k <= frame.DstMaxX(); ++k, column.Next()) {

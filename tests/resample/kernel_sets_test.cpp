@@ -226,6 +226,20 @@ TEST(KernelChoiceTest, ForcingPlainMakesMethodsPlain) {
               core::PlainCodeForced());
 }
 
+// A method asked for a set the processor lacks takes the baseline kernels
+// instead of running instructions it has not got (x86-64 without AVX2, and
+// every other processor).
+TEST(KernelChoiceTest, MethodsNeverTakeASetTheProcessorLacks) {
+    const KernelSet runnable = core::ProcessorFeatures().avx2 ? KernelSet::Avx2 : KernelSet::Baseline;
+    EXPECT_EQ(scale::RunnableKernelSet(KernelSet::Avx2), runnable);
+    EXPECT_EQ(scale::RunnableKernelSet(KernelSet::Baseline), KernelSet::Baseline);
+    EXPECT_EQ(scale::RunnableKernelSet(KernelSet::Plain), KernelSet::Plain);
+    Picture src(40, 30), dst(90, 70);
+    EXPECT_EQ(scale::NearestMethod(FrameOf(src, dst), KernelSet::Avx2).Kernels(), runnable);
+    EXPECT_EQ(scale::BilinearMethod(FrameOf(src, dst), KernelSet::Avx2).Kernels(), runnable);
+    EXPECT_EQ(scale::CubicMethod(FrameOf(src, dst), KernelSet::Avx2).Kernels(), runnable);
+}
+
 // Through ScaleDIB: the default kernels at 1, 2, 3 and 8 threads against
 // the plain code on one thread.
 TEST(KernelChoiceTest, ScaleDIBGivesThePlainBytesAtAnyThreadCount) {

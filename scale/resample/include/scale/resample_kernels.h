@@ -46,8 +46,8 @@ ScaleFrame MakeScaleFrame(const ClsDIB& Src, ClsDIB& Dst);
 // Which code fills the rows. Plain is the reference: the methods written
 // step by step, cursors and caches as designed. The others build rows from
 // per-call tables and per-row buffers and give the same bytes; Baseline is
-// that code for any x86-64, Avx2 the same compiled for AVX2 with its own
-// inner loops.
+// that code in portable C++, for any processor, Avx2 its twin of AVX2
+// functions (x86-64 only) with inner loops of its own.
 enum class KernelSet { Plain, Baseline, Avx2 };
 
 // The kernel sets this processor can run, Plain first.
@@ -55,6 +55,9 @@ std::vector<KernelSet> AvailableKernelSets();
 // The set a method uses unless told otherwise: the fastest available, or
 // Plain while it is forced (here or by VS_SIMD=plain).
 KernelSet DefaultKernelSet();
+// The set a method asked for `set` builds: the same where the processor
+// runs it, Baseline in place of a set it lacks.
+KernelSet RunnableKernelSet(KernelSet set);
 void ForcePlainKernels(bool plain);
 const char* KernelSetName(KernelSet set);
 

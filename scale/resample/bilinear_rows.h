@@ -1,0 +1,65 @@
+// What the row kernels of method 2 share: the buffered way to make rows
+// (BufferedRows), walked with the steps of one kernel set, and the plain
+// byte loops that every set ends its rows with.
+//
+// Each destination row is made in two steps, each a plain loop over bytes:
+// down the two source rows into a buffer of vertically interpolated bytes,
+// then across, every destination byte the weighted pair of its left and
+// right buffer bytes (BilinearMethod::RowTables). Both divisions go through
+// the exact dividers, so every byte is the plain method's: the vertical
+// value of a column is the same whether the cache of the plain method kept
+// it or this buffer does.
+//
+// Where the source is more than twice as wide as the destination, only
+// the pixels that some destination pixel uses are interpolated down: they
+// are gathered from both source rows first (RowTables::GatherFirst).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/exact_division.h"
+#include "scale/resample_kernels.h"
+
+namespace scale {
+
+// out[b] = (r0[b] * w0 + r1[b] * w1) / d, truncated, for bytes [b, n).
+inline void WeighPairsFrom(std::size_t b, const std::uint8_t* r0, const std::uint8_t* r1,
+                           std::uint32_t w0, std::uint32_t w1, core::ExactDivider div,
+                           std::uint8_t* out, std::size_t n) {
+    for (; b < n; ++b) {
+        out[b] = std::uint8_t(div.Divide(std::uint32_t(r0[b]) * w0 + std::uint32_t(r1[b]) * w1));
+    }
+}
+
+// The same with a weight pair per byte.
+inline void WeighPairsByByteFrom(std::size_t b, const std::uint8_t* left,
+                                 const std::uint8_t* right, const std::uint16_t* w_left,
+                                 const std::uint16_t* w_right, core::ExactDivider div,
+                                 std::uint8_t* out, std::size_t n) {
+    for (; b < n; ++b) {
+        out[b] = std::uint8_t(
+            div.Divide(std::uint32_t(left[b]) * w_left[b] + std::uint32_t(right[b]) * w_right[b]));
+    }
+}
+
+// The two steps of the buffered rows in one kernel set.
+struct BufferedSteps {
+    // out[b] = (r0[b] * w0 + r1[b] * w1) / DstMaxY, truncated, for b < n:
+    // down two whole source rows, and down the pixels gathered from them.
+    using Down = void (*)(const BilinearMethod::RowTables& t, const std::uint8_t* r0,
+                          const std::uint8_t* r1, std::uint32_t w0, std::uint32_t w1,
+                          std::uint8_t* out, std::size_t n);
+    Down down_rows;
+    Down down_gathered;
+    // out[b] = (left[b] * LeftWeight[b] + right[b] * RightWeight[b]) / DstMaxX,
+    // truncated, for b < n.
+    void (*across)(const BilinearMethod::RowTables& t, const std::uint8_t* left,
+                   const std::uint8_t* right, std::uint8_t* out, std::size_t n);
+};
+
+// Destination rows [y0, y1) the buffered way, by the given steps.
+void BufferedRows(const BilinearMethod& method, std::int32_t y0, std::int32_t y1,
+                  const BufferedSteps& steps);
+
+}  // namespace scale
