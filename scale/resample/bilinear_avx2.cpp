@@ -206,12 +206,7 @@ VS_TARGET_AVX2 void ShuffledRows(const BilinearMethod& method, std::int32_t y0,
 
     for (std::int32_t i = y0; i < y1; ++i) {
         std::uint8_t* const dst = f.Dst.Row(i);
-        const std::int64_t n = std::int64_t{f.SrcMaxY()} * i;
-        const std::int64_t sy = n / f.DstMaxY();
-        const auto ry = std::uint32_t(n % f.DstMaxY());
-        const std::uint32_t ry0 = std::uint32_t(f.DstMaxY()) - ry;
-        const std::uint8_t* row0 = f.Src.Row(std::int32_t(sy));
-        const std::uint8_t* row1 = sy < f.SrcMaxY() ? row0 + f.Src.stride : row0;
+        const auto [sy, row0, row1, ry0, ry] = SourceRowsOf(f, i);
         if (t.RowPairsInWords && t.RecipY) {
             WeighPairsInWords(row0, row1, ry0, ry, div_y, vert.data(), src_row_bytes);
         } else if (t.RowPairsInWords) {
@@ -222,10 +217,10 @@ VS_TARGET_AVX2 void ShuffledRows(const BilinearMethod& method, std::int32_t y0,
         const std::uint8_t* ahead = nullptr;
         const std::uint8_t* ahead_end = nullptr;
         if (i + 1 < y1) {
-            const std::int64_t next_sy = std::int64_t{f.SrcMaxY()} * (i + 1) / f.DstMaxY();
-            if (next_sy != sy) {
-                ahead = f.Src.Row(std::int32_t(next_sy));
-                ahead_end = ahead + (next_sy < f.SrcMaxY() ? 2 : 1) * f.Src.stride;
+            const SourceRows next = SourceRowsOf(f, i + 1);
+            if (next.sy != sy) {
+                ahead = next.row0;
+                ahead_end = next.row1 + f.Src.stride;
             }
         }
         if (t.RecipX) {
@@ -282,15 +277,11 @@ VS_TARGET_AVX2 void GatheredRows(const BilinearMethod& method, std::int32_t y0,
 
     for (std::int32_t i = y0; i < y1; ++i) {
         std::uint8_t* const dst = f.Dst.Row(i);
-        const std::int64_t n = std::int64_t{f.SrcMaxY()} * i;
-        const std::int64_t sy = n / f.DstMaxY();
-        const auto ry = std::uint32_t(n % f.DstMaxY());
-        const std::uint32_t ry0 = std::uint32_t(f.DstMaxY()) - ry;
-        const std::uint8_t* row0 = f.Src.Row(std::int32_t(sy));
-        const std::uint8_t* row1 = sy < f.SrcMaxY() ? row0 + f.Src.stride : row0;
-        const std::int64_t next_sy = i + 1 < y1 ? (n + f.SrcMaxY()) / f.DstMaxY() : sy;
-        const std::uint8_t* ahead0 = f.Src.Row(std::int32_t(next_sy));
-        const std::uint8_t* ahead1 = next_sy < f.SrcMaxY() ? ahead0 + f.Src.stride : ahead0;
+        const SourceRows rows = SourceRowsOf(f, i);
+        const auto [sy, row0, row1, ry0, ry] = rows;
+        const SourceRows next = i + 1 < y1 ? SourceRowsOf(f, i + 1) : rows;
+        const std::uint8_t* const ahead0 = next.row0;
+        const std::uint8_t* const ahead1 = next.row1;
 
         // A window reaches 2 bytes past its right pixel. Shrinking by more
         // than 2 leaves at least two columns after the last pair, so this

@@ -51,12 +51,7 @@ void BufferedRows(const BilinearMethod& method, std::int32_t y0, std::int32_t y1
     std::vector<std::uint8_t> gathered(t.GatherFirst ? 4 * (row_bytes + 1) : 0);
 
     for (std::int32_t i = y0; i < y1; ++i) {
-        const std::int64_t n = std::int64_t{f.SrcMaxY()} * i;
-        const std::int64_t sy = n / f.DstMaxY();
-        const auto ry = std::uint32_t(n % f.DstMaxY());
-        const std::uint32_t ry0 = std::uint32_t(f.DstMaxY()) - ry;
-        const std::uint8_t* row0 = f.Src.Row(std::int32_t(sy));
-        const std::uint8_t* row1 = sy < f.SrcMaxY() ? row0 + f.Src.stride : row0;
+        const auto [sy, row0, row1, ry0, ry] = SourceRowsOf(f, i);
 
         if (t.GatherFirst) {
             std::uint8_t* a0 = gathered.data();

@@ -43,6 +43,26 @@ inline void WeighPairsByByteFrom(std::size_t b, const std::uint8_t* left,
     }
 }
 
+// The two source rows of destination row i and their weights: the row at
+// or before the exact position SrcMaxY * i / DstMaxY weighs DstMaxY - ry,
+// the next one ry (the remainder); on the last source row, with ry = 0,
+// the row stands in for the next.
+struct SourceRows {
+    std::int64_t sy;  // index of the first
+    const std::uint8_t* row0;
+    const std::uint8_t* row1;
+    std::uint32_t w0, w1;
+};
+
+inline SourceRows SourceRowsOf(const ScaleFrame& f, std::int32_t i) {
+    const std::int64_t n = std::int64_t{f.SrcMaxY()} * i;
+    const std::int64_t sy = n / f.DstMaxY();
+    const auto ry = std::uint32_t(n % f.DstMaxY());
+    const std::uint8_t* row0 = f.Src.Row(std::int32_t(sy));
+    const std::uint8_t* row1 = sy < f.SrcMaxY() ? row0 + f.Src.stride : row0;
+    return {sy, row0, row1, std::uint32_t(f.DstMaxY()) - ry, ry};
+}
+
 // The two steps of the buffered rows in one kernel set.
 struct BufferedSteps {
     // out[b] = (r0[b] * w0 + r1[b] * w1) / DstMaxY, truncated, for b < n:
