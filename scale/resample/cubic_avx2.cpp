@@ -30,8 +30,9 @@ VS_TARGET_AVX2 void ColumnSums(const RowSources& rs,
                                const std::vector<CubicMethod::ByteRun>& runs, double* body,
                                std::size_t n) {
     const std::uint8_t *r0 = rs.r[0], *r1 = rs.r[1], *r2 = rs.r[2], *r3 = rs.r[3];
-    const __m256d v0 = _mm256_set1_pd(rs.w[0]), v1 = _mm256_set1_pd(rs.w[1]);
-    const __m256d v2 = _mm256_set1_pd(rs.w[2]), v3 = _mm256_set1_pd(rs.w[3]);
+    const double w0 = rs.w[0], w1 = rs.w[1], w2 = rs.w[2], w3 = rs.w[3];
+    const __m256d v0 = _mm256_set1_pd(w0), v1 = _mm256_set1_pd(w1);
+    const __m256d v2 = _mm256_set1_pd(w2), v3 = _mm256_set1_pd(w3);
     for (const CubicMethod::ByteRun& run : runs) {
         std::size_t b = run.from;
         for (; b + 4 <= run.to; b += 4) {
@@ -41,7 +42,7 @@ VS_TARGET_AVX2 void ColumnSums(const RowSources& rs,
             sum = _mm256_add_pd(sum, _mm256_mul_pd(Bytes4(r3 + b), v3));
             _mm256_storeu_pd(body + b, _mm256_cvtps_pd(_mm256_cvtpd_ps(sum)));
         }
-        ColumnSumsFrom(b, run.to, rs, body);
+        for (; b < run.to; ++b) body[b] = ColumnSum(r0[b], r1[b], r2[b], r3[b], w0, w1, w2, w3);
     }
     RepeatEdgeSums(body, n);
 }

@@ -8,7 +8,13 @@ namespace {
 
 void ColumnSums(const RowSources& rs, const std::vector<CubicMethod::ByteRun>& runs, double* body,
                 std::size_t n) {
-    for (const CubicMethod::ByteRun& run : runs) ColumnSumsFrom(run.from, run.to, rs, body);
+    const std::uint8_t *r0 = rs.r[0], *r1 = rs.r[1], *r2 = rs.r[2], *r3 = rs.r[3];
+    const double w0 = rs.w[0], w1 = rs.w[1], w2 = rs.w[2], w3 = rs.w[3];
+    for (const CubicMethod::ByteRun& run : runs) {
+        for (std::size_t b = run.from; b < run.to; ++b) {
+            body[b] = ColumnSum(r0[b], r1[b], r2[b], r3[b], w0, w1, w2, w3);
+        }
+    }
     RepeatEdgeSums(body, n);
 }
 

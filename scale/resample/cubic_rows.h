@@ -53,14 +53,12 @@ inline RowSources SourcesOf(const CubicMethod& method, std::int32_t i) {
     return rs;
 }
 
-// The column sums of bytes [b, to) of a run, as the method rounds them.
-inline void ColumnSumsFrom(std::size_t b, std::size_t to, const RowSources& rs, double* body) {
-    const std::uint8_t *r0 = rs.r[0], *r1 = rs.r[1], *r2 = rs.r[2], *r3 = rs.r[3];
-    const double w0 = rs.w[0], w1 = rs.w[1], w2 = rs.w[2], w3 = rs.w[3];
-    for (; b < to; ++b) {
-        body[b] = float(((double(r1[b]) * w1 + double(r0[b]) * w0) + double(r2[b]) * w2) +
-                        double(r3[b]) * w3);
-    }
+// One channel's sum down a column, of the bytes b0 .. b3 of its four rows,
+// as the method rounds it: in double precision, stored as a float. The
+// weights come as values, so that a caller's loop keeps them in registers.
+inline double ColumnSum(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3,
+                        double w0, double w1, double w2, double w3) {
+    return float(((double(b1) * w1 + double(b0) * w0) + double(b2) * w2) + double(b3) * w3);
 }
 
 // The edge columns' sums repeated into the lead and trail columns of a
