@@ -67,6 +67,9 @@ void NearestMethod::BuildShuffleTables() {
 void NearestMethod::FillRowsPlain(std::int32_t y0, std::int32_t y1) const {
     const ScaleFrame& f = frame_;
     const std::size_t row_stride = std::size_t(f.Dst.stride);
+    // Read once: the pixel stores could otherwise alias them.
+    const std::int32_t last = f.DstMaxX();
+    const std::int32_t* const col_map = ColMap_.data();
     // Matches no source row, so the first row of a band is built from the
     // source even where one pass would have copied it.
     std::int64_t last_sy = -2;
@@ -80,10 +83,10 @@ void NearestMethod::FillRowsPlain(std::int32_t y0, std::int32_t y1) const {
         last_sy = sy;
         const std::uint8_t* SrcPtr = f.Src.Row(std::int32_t(sy));
         std::int32_t column = 0;  // the cursor only moves forward
-        for (std::int32_t k = 0; k <= f.DstMaxX(); ++k) {
-            if (ColMap_[k] > column) {
-                SrcPtr += 3 * std::ptrdiff_t{ColMap_[k] - column};
-                column = ColMap_[k];
+        for (std::int32_t k = 0; k <= last; ++k) {
+            if (col_map[k] > column) {
+                SrcPtr += 3 * std::ptrdiff_t{col_map[k] - column};
+                column = col_map[k];
             }
             DstPtr[0] = SrcPtr[0];
             DstPtr[1] = SrcPtr[1];
