@@ -356,6 +356,12 @@ constexpr BufferedSteps kAvx2Steps = {DownRows, DownGathered, Across};
 
 }  // namespace
 
+VS_TARGET_AVX2 void ShuffledPairsAvx2(const std::uint8_t* vert,
+                                      const BilinearMethod::RowTables& t, std::uint8_t* out,
+                                      std::size_t n) {
+    WeighShuffledPairs(vert, t, HighDivision(t.HighDivX), out, n, nullptr, nullptr);
+}
+
 VS_TARGET_AVX2 void BilinearRowsAvx2(const BilinearMethod& method, std::int32_t y0,
                                      std::int32_t y1) {
     const BilinearMethod::RowTables& t = method.Tables();

@@ -82,4 +82,12 @@ struct BufferedSteps {
 void BufferedRows(const BilinearMethod& method, std::int32_t y0, std::int32_t y1,
                   const BufferedSteps& steps);
 
+// The AVX2 kernel's step across through the shuffle tables
+// (RowTables::Shuffled), dividing by HighDivX: one destination row of n
+// bytes from the vertically interpolated row `vert`, readable 16 bytes
+// past every window start. For benchmarks of this loop; defined on x86-64
+// only (bilinear_avx2.cpp), for a processor with AVX2.
+void ShuffledPairsAvx2(const std::uint8_t* vert, const BilinearMethod::RowTables& t,
+                       std::uint8_t* out, std::size_t n);
+
 }  // namespace scale
