@@ -145,10 +145,14 @@ private:
     sigset_t before_{};
 };
 
-// Writes all `size` bytes, resuming after short writes and interruptions.
-bool WriteAll(int fd, const std::uint8_t* p, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
+// Writes all `size` bytes by `write_some(p, n, done)` (a write or a pwrite
+// of up to n bytes, `done` already written), resuming after short writes
+// and interruptions.
+template <class WriteSome>
+bool WriteEvery(const std::uint8_t* p, std::size_t size, WriteSome write_some) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = write_some(p + done, size - done, done);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -157,29 +161,23 @@ bool WriteAll(int fd, const std::uint8_t* p, std::size_t size) {
             errno = EIO;
             return false;
         }
-        p += n;
-        size -= static_cast<std::size_t>(n);
+        done += static_cast<std::size_t>(n);
     }
     return true;
 }
 
-// pwrite's WriteAll: all `size` bytes at `offset`.
+bool WriteAll(int fd, const std::uint8_t* p, std::size_t size) {
+    return WriteEvery(p, size, [fd](const std::uint8_t* from, std::size_t n, std::size_t) {
+        return ::write(fd, from, n);
+    });
+}
+
+// All `size` bytes at `offset`.
 bool WriteAllAt(int fd, off_t offset, const std::uint8_t* p, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, p, size, offset);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        p += n;
-        offset += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return WriteEvery(p, size, [fd, offset](const std::uint8_t* from, std::size_t n,
+                                            std::size_t done) {
+        return ::pwrite(fd, from, n, offset + off_t(done));
+    });
 }
 
 // Writes the pieces back to back in blocks, starting the writeback of each
