@@ -13,18 +13,12 @@
 #include <vector>
 
 #include "band_kernels.h"
+#include "core/avx2_pixels.h"
 #include "core/cpu_features.h"
 #include "cubic_rows.h"
 
 namespace scale {
 namespace {
-
-// Four bytes as four doubles.
-VS_TARGET_AVX2 inline __m256d Bytes4(const std::uint8_t* p) {
-    std::int32_t v;
-    std::memcpy(&v, p, 4);
-    return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(v)));
-}
 
 VS_TARGET_AVX2 void ColumnSums(const RowSources& rs,
                                const std::vector<CubicMethod::ByteRun>& runs, double* body,
@@ -36,10 +30,10 @@ VS_TARGET_AVX2 void ColumnSums(const RowSources& rs,
     for (const CubicMethod::ByteRun& run : runs) {
         std::size_t b = run.from;
         for (; b + 4 <= run.to; b += 4) {
-            __m256d sum = _mm256_add_pd(_mm256_mul_pd(Bytes4(r1 + b), v1),
-                                        _mm256_mul_pd(Bytes4(r0 + b), v0));
-            sum = _mm256_add_pd(sum, _mm256_mul_pd(Bytes4(r2 + b), v2));
-            sum = _mm256_add_pd(sum, _mm256_mul_pd(Bytes4(r3 + b), v3));
+            __m256d sum = _mm256_add_pd(_mm256_mul_pd(core::FourBytesAsDoubles(r1 + b), v1),
+                                        _mm256_mul_pd(core::FourBytesAsDoubles(r0 + b), v0));
+            sum = _mm256_add_pd(sum, _mm256_mul_pd(core::FourBytesAsDoubles(r2 + b), v2));
+            sum = _mm256_add_pd(sum, _mm256_mul_pd(core::FourBytesAsDoubles(r3 + b), v3));
             _mm256_storeu_pd(body + b, _mm256_cvtps_pd(_mm256_cvtpd_ps(sum)));
         }
         for (; b < run.to; ++b) body[b] = ColumnSum(r0[b], r1[b], r2[b], r3[b], w0, w1, w2, w3);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/avx2_pixels.h"
 #include "core/cpu_features.h"
 #include "core/rounding.h"
 #include "zoom_blend_sse2.h"
@@ -19,12 +20,6 @@
 namespace zoomdemo {
 
 namespace {
-
-VS_TARGET_AVX2 inline __m256d PixelAsDoubles(const std::uint8_t* p) {
-    std::int32_t word;
-    std::memcpy(&word, p, 4);
-    return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(word)));
-}
 
 // One column's blue, green, red (and the spare lane) from its pair's doubles.
 VS_TARGET_AVX2 inline __m256d BlendColumn(const double* pairs, std::ptrdiff_t slot,
@@ -49,8 +44,8 @@ VS_TARGET_AVX2 void BlendAlongRow(const std::uint8_t* src_row, const ColumnTable
             const std::uint8_t* p0 = src_row + std::size_t(src_column[i]) * 4;
             // The fourth byte rides along in lane 3 and is overwritten by the
             // next column's store (or lands in the row's spare last double).
-            const __m256d q0 = PixelAsDoubles(p0);
-            const __m256d q1 = PixelAsDoubles(p0 + 4);
+            const __m256d q0 = core::FourBytesAsDoubles(p0);
+            const __m256d q1 = core::FourBytesAsDoubles(p0 + 4);
             const __m256d fx = _mm256_broadcast_sd(fraction + i);
             _mm256_storeu_pd(out + 3 * i,
                              _mm256_add_pd(q0, _mm256_mul_pd(_mm256_sub_pd(q1, q0), fx)));
@@ -70,9 +65,9 @@ VS_TARGET_AVX2 void BlendAlongRow(const std::uint8_t* src_row, const ColumnTable
             chunk_first + (pairs_left < kPairsPerChunk ? pairs_left : kPairsPerChunk);
         const std::uint8_t* p = src_row + std::size_t(chunk_first) * 4;
         const std::ptrdiff_t chunk_slot = pair_slot[i];
-        __m256d q0 = PixelAsDoubles(p);
+        __m256d q0 = core::FourBytesAsDoubles(p);
         for (std::int32_t k = 0; k < chunk_end - chunk_first; ++k) {
-            const __m256d q1 = PixelAsDoubles(p + 4 * std::size_t(k + 1));
+            const __m256d q1 = core::FourBytesAsDoubles(p + 4 * std::size_t(k + 1));
             _mm256_store_pd(scratch + 8 * k, q0);
             _mm256_store_pd(scratch + 8 * k + 4, _mm256_sub_pd(q1, q0));
             q0 = q1;
