@@ -48,12 +48,8 @@ void BM_Copy(benchmark::State& state, Output out) {
 
 const int kRegistered = [] {
     for (const Output& out : kOutputs)
-        benchmark::RegisterBenchmark((std::string("Copy/") + out.name).c_str(), BM_Copy, out)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Repetitions(5)
-            ->ComputeStatistics("min", vs_bench::Min)
-            ->ReportAggregatesOnly(true);
+        vs_bench::InMilliseconds(
+            benchmark::RegisterBenchmark((std::string("Copy/") + out.name).c_str(), BM_Copy, out));
     return 0;
 }();
 

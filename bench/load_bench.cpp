@@ -56,12 +56,8 @@ const int kRegistered = [] {
     }
     for (const std::string& path : paths) {
         const std::string name = path.substr(path.find_last_of('/') + 1);
-        benchmark::RegisterBenchmark(("LoadDIB/" + name).c_str(), BM_LoadDIB, path)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Repetitions(7)
-            ->ComputeStatistics("min", vs_bench::Min)
-            ->ReportAggregatesOnly(true);
+        vs_bench::InMilliseconds(
+            benchmark::RegisterBenchmark(("LoadDIB/" + name).c_str(), BM_LoadDIB, path), 7);
     }
     return 0;
 }();

@@ -151,13 +151,7 @@ void BM_Tables(benchmark::State& state, Workload load) {
 }
 
 
-void Configure(benchmark::internal::Benchmark* b) {
-    b->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Repetitions(5)
-        ->ComputeStatistics("min", vs_bench::Min)
-        ->ReportAggregatesOnly(true);
-}
+using vs_bench::InMilliseconds;
 
 const int kRegistered = [] {
     benchmark::AddCustomContext("build", kBuild);
@@ -165,27 +159,28 @@ const int kRegistered = [] {
     for (const Workload& load : kWorkloads) {
         for (std::int32_t mode = 0; mode <= 3; ++mode) {
             const std::string name = std::string("ScaleDIB/") + kMethodNames[mode] + "/" + load.name;
-            Configure(benchmark::RegisterBenchmark((name + "/threads:1").c_str(), BM_ScaleDIB,
-                                                   mode, load, Run::OneThread));
-            Configure(benchmark::RegisterBenchmark((name + "/threads:all").c_str(), BM_ScaleDIB,
-                                                   mode, load, Run::AllThreads));
+            InMilliseconds(benchmark::RegisterBenchmark((name + "/threads:1").c_str(), BM_ScaleDIB,
+                                                        mode, load, Run::OneThread));
+            InMilliseconds(benchmark::RegisterBenchmark((name + "/threads:all").c_str(),
+                                                        BM_ScaleDIB, mode, load, Run::AllThreads));
             if (mode != scale::kModeHalftone) {
-                Configure(benchmark::RegisterBenchmark((name + "/plain").c_str(), BM_ScaleDIB,
-                                                       mode, load, Run::PlainOneThread));
+                InMilliseconds(benchmark::RegisterBenchmark((name + "/plain").c_str(),
+                                                            BM_ScaleDIB, mode, load,
+                                                            Run::PlainOneThread));
             }
         }
         const std::string copy = std::string("Copy/") + load.name;
-        Configure(benchmark::RegisterBenchmark((copy + "/threads:1").c_str(), BM_Copy, load,
-                                               Run::OneThread));
-        Configure(benchmark::RegisterBenchmark((copy + "/threads:all").c_str(), BM_Copy, load,
-                                               Run::AllThreads));
+        InMilliseconds(benchmark::RegisterBenchmark((copy + "/threads:1").c_str(), BM_Copy, load,
+                                                    Run::OneThread));
+        InMilliseconds(benchmark::RegisterBenchmark((copy + "/threads:all").c_str(), BM_Copy,
+                                                    load, Run::AllThreads));
         const std::string tables = std::string("Tables/") + load.name;
-        Configure(benchmark::RegisterBenchmark((tables + "/nearest").c_str(),
-                                               BM_Tables<scale::NearestMethod>, load));
-        Configure(benchmark::RegisterBenchmark((tables + "/bilinear").c_str(),
-                                               BM_Tables<scale::BilinearMethod>, load));
-        Configure(benchmark::RegisterBenchmark((tables + "/cubic").c_str(),
-                                               BM_Tables<scale::CubicMethod>, load));
+        InMilliseconds(benchmark::RegisterBenchmark((tables + "/nearest").c_str(),
+                                                    BM_Tables<scale::NearestMethod>, load));
+        InMilliseconds(benchmark::RegisterBenchmark((tables + "/bilinear").c_str(),
+                                                    BM_Tables<scale::BilinearMethod>, load));
+        InMilliseconds(benchmark::RegisterBenchmark((tables + "/cubic").c_str(),
+                                                    BM_Tables<scale::CubicMethod>, load));
     }
     return 0;
 }();

@@ -191,24 +191,19 @@ void BM_ScaleDIBResult(benchmark::State& state, const Size* size, bool keep) {
     state.SetBytesProcessed(state.iterations() * std::int64_t(SectionBytes(*size)));
 }
 
-void Configure(benchmark::internal::Benchmark* b) {
-    b->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Repetitions(5)
-        ->ComputeStatistics("min", vs_bench::Min)
-        ->ReportAggregatesOnly(true);
-}
+using vs_bench::InMilliseconds;
 
 const int kRegistered = [] {
     for (const Size& size : kSizes) {
         for (int m = 0; m < int(std::size(kMemoryNames)); ++m) {
             const std::string name = std::string("Section/") + size.name + "/" + kMemoryNames[m];
-            Configure(benchmark::RegisterBenchmark(name.c_str(), BM_Section, size, Memory(m)));
+            InMilliseconds(benchmark::RegisterBenchmark(name.c_str(), BM_Section, size, Memory(m)));
         }
         for (const bool keep : {true, false}) {
             const std::string name =
                 std::string("ScaleDIBResult/") + size.name + (keep ? "/kept" : "/fresh");
-            Configure(benchmark::RegisterBenchmark(name.c_str(), BM_ScaleDIBResult, &size, keep));
+            InMilliseconds(
+                benchmark::RegisterBenchmark(name.c_str(), BM_ScaleDIBResult, &size, keep));
         }
     }
     return 0;
