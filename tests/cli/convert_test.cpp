@@ -299,17 +299,6 @@ TEST_F(ConvertTest, AnExistingOutputIsReplacedAndMayBeTheInput) {
     EXPECT_EQ(ReadFile(file), before);
 }
 
-// Samples that differ from pixel to pixel, so that a band written at the
-// wrong place in the file shows.
-Bytes Noise(std::size_t count, std::uint32_t seed) {
-    Bytes b(count);
-    for (std::uint8_t& v : b) {
-        seed = seed * 1664525u + 1013904223u;
-        v = std::uint8_t(seed >> 24);
-    }
-    return b;
-}
-
 // Pictures of several bands of rows, which the tool writes into the file as
 // the decoder finishes them (from the top, or from the bottom for a picture
 // turned half round), and a JPEG cut short whose last rows are made up.

@@ -117,17 +117,6 @@ void ExpectSame(const Bytes& file, const std::string& name) {
     }
 }
 
-// Samples that differ from pixel to pixel, so that a pixel put in the wrong
-// place shows.
-Bytes Noise(std::size_t count, std::uint32_t seed) {
-    Bytes b(count);
-    for (std::uint8_t& v : b) {
-        seed = seed * 1664525u + 1013904223u;
-        v = std::uint8_t(seed >> 24);
-    }
-    return b;
-}
-
 TEST(PictureInto, JpegOfEveryColourLayoutAndOrientation) {
     const int w = 37, h = 21;
     const Bytes rgb = Noise(std::size_t(w) * h * 3, 1);

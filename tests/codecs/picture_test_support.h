@@ -49,6 +49,17 @@ inline Pixels ReadBack(const platform::Picture& picture) {
     return out;
 }
 
+// Samples that differ from pixel to pixel (a fixed linear congruential
+// sequence), so that a pixel or a band put in the wrong place shows.
+inline Bytes Noise(std::size_t count, std::uint32_t seed) {
+    Bytes b(count);
+    for (std::uint8_t& v : b) {
+        seed = seed * 1664525u + 1013904223u;
+        v = std::uint8_t(seed >> 24);
+    }
+    return b;
+}
+
 inline platform::DecodeResult Decode(const Bytes& file, const platform::DecodeLimits& limits = {}) {
     return platform::LoadPictureFromMemory(file.data(), file.size(), limits);
 }
