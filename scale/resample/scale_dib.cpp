@@ -8,7 +8,6 @@
 #include "scale/resample_kernels.h"
 
 namespace scale {
-namespace {
 
 // The destination is not cleared when it is made: every byte is written,
 // and the methods leave the padding at the end of each row to this.
@@ -19,6 +18,8 @@ void ClearPadding(const ScaleFrame& frame, std::int32_t y0, std::int32_t y1) {
         std::memset(frame.Dst.Row(y) + frame.Dst.PixelBytes(), 0, pad);
     }
 }
+
+namespace {
 
 // The method's rows in bands, each band's padding cleared with it.
 template <class Method>

@@ -42,6 +42,9 @@ struct ScaleFrame {
 
 // The frame of two 24-bit surfaces holding bitmaps.
 ScaleFrame MakeScaleFrame(const ClsDIB& Src, ClsDIB& Dst);
+// Zeroes the padding after the pixels of destination rows [y0, y1), which
+// the methods leave to their caller.
+void ClearPadding(const ScaleFrame& frame, std::int32_t y0, std::int32_t y1);
 
 // Which code fills the rows. Plain is the reference: the methods written
 // step by step, cursors and caches as designed. The others build rows from
