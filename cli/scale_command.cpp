@@ -14,6 +14,8 @@
 #include "arguments.h"
 #include "commands.h"
 #include "output_in_place.h"
+#include "scale/scale_in_bands.h"
+#include "scale_as_decoded.h"
 #include "scale/resample.h"
 #include "scale/surface.h"
 
@@ -49,8 +51,11 @@ void PrintHelp() {
                "  --threads N       resample on at most N threads (default: all cores)\n"
                "\n"
                "Prints the time of the engine call (making the result and resampling), as\n"
-               "the window's caption measures it. Sides come out as the window makes them:\n"
-               "side x factor rounded half to even, at least 1.\n",
+               "the window's caption measures it. Without --repeat, nearest, bilinear and\n"
+               "cubic resample while the picture is decoded, and the result goes to its file\n"
+               "meanwhile; the time then runs from the first band to the last, waits for\n"
+               "the decoder included. Sides come out as the window makes them: side x\n"
+               "factor rounded half to even, at least 1.\n",
                stdout);
 }
 
@@ -179,21 +184,43 @@ int RunScale(std::span<const std::string_view> args) {
                              std::size_t(*options.threads));
     }
 
-    // The result's file is made ready while the picture is decoded.
+    const CursorSetUp cursors;
+    // One result of a method cut into bands is made while the picture is
+    // decoded; the engine's own timing runs (--repeat) and the halftone
+    // stretch, which draws the whole picture at once, come after the decoding.
+    std::optional<ScaleAsDecoded> as_decoded;
+    if (options.repeat == 1 && scale::ScaleInBands::CutsIntoBands(options.method)) {
+        as_decoded.emplace(options.output, options.method);
+    }
+    // Otherwise the result's file is made ready while the picture is decoded.
     OutputInPlace output(options.output);
     const auto sized = [&](std::int32_t width, std::int32_t height) {
         const Size target = TargetSize(options, width, height);
         // Sizes the engine refuses get no file.
-        if (target.width >= 2 && target.height >= 2) output.Start(target.width, target.height);
+        if (target.width < 2 || target.height < 2) return;
+        if (as_decoded) {
+            as_decoded->Start(width, height, target.width, target.height);
+        } else {
+            output.Start(target.width, target.height);
+        }
     };
     scale::ClsDIB picture;
     std::string why;
-    if (!scale::LoadDIB(picture, options.input, sized, &why)) {
-        return Fail(kBadPicture, options.input + ": " + why);
-    }
+    const bool loaded = as_decoded ? scale::LoadDIB(picture, options.input, sized, *as_decoded, &why)
+                                   : scale::LoadDIB(picture, options.input, sized, &why);
+    if (!loaded) return Fail(kBadPicture, options.input + ": " + why);
     const Size size = TargetSize(options, picture.Width(), picture.Height());
 
-    const CursorSetUp cursors;
+    if (as_decoded && as_decoded->Finish(picture)) {
+        // Saved before anything is printed, as below.
+        if (!as_decoded->Save(&why)) return Fail(kSaveFailed, why);
+        PrintTimes("resample", {as_decoded->EngineMilliseconds()});
+        return FinishPrinting("scale", options.output);
+    }
+    // Not made that way (refused, or out of memory): made as always, which
+    // words the cause.
+    as_decoded.reset();
+
     std::unique_ptr<scale::ClsDIB> result;
     std::vector<double> times_ms;
     for (int run = 0; run < options.repeat; ++run) {
