@@ -73,10 +73,13 @@ struct JpegOptions {
     bool progressive = false;
     std::vector<jpeg_scan_info> scans;  // a scan script of one's own
     Bytes app1;                          // written as an APP1 marker when not empty
+    int luma_h = 1, luma_v = 1;          // luma samples to one of chroma across and down
+    int restart_rows = 0;                // a restart marker every so many MCU rows (0: none)
+    int quality = 100;
 };
 
-// Every component at full resolution and quality 100, so flat 8 x 8 blocks
-// come back within a step or two of their colour.
+// Every component at full resolution and quality 100 unless asked, so flat
+// 8 x 8 blocks come back within a step or two of their colour.
 inline Bytes EncodeJpeg(int width, int height, int components, const Bytes& samples, const JpegOptions& o = {}) {
     jpeg_compress_struct c{};
     jpeg_error_mgr err{};
@@ -91,9 +94,12 @@ inline Bytes EncodeJpeg(int width, int height, int components, const Bytes& samp
     c.in_color_space = o.in_space;
     jpeg_set_defaults(&c);
     jpeg_set_colorspace(&c, o.file_space);
-    jpeg_set_quality(&c, 100, TRUE);
+    jpeg_set_quality(&c, o.quality, TRUE);
     c.write_Adobe_marker = o.adobe_marker && (o.file_space == JCS_CMYK || o.file_space == JCS_YCCK);
     for (int i = 0; i < c.num_components; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+    c.comp_info[0].h_samp_factor = o.luma_h;
+    c.comp_info[0].v_samp_factor = o.luma_v;
+    c.restart_in_rows = o.restart_rows;
     if (o.progressive) jpeg_simple_progression(&c);
     if (!o.scans.empty()) {
         c.scan_info = o.scans.data();

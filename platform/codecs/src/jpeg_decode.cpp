@@ -4,15 +4,23 @@
 // frame that has a destructor. The C++ side (the canvas, the result) lives
 // in the caller, which no longjmp crosses.
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "core/bands.h"
+#include "jpeg_bands.h"
 #include "jpeg_exif.h"
 #include "jpeg_walk.h"
 #include "picture_formats.h"
@@ -211,34 +219,87 @@ PutRow RowWriter(J_COLOR_SPACE out_space, bool adobe, int pixel_bytes) {
     return pixel_bytes == 3 ? RowWriterFor<3>(out_space, adobe) : RowWriterFor<4>(out_space, adobe);
 }
 
-bool ReadPixels(Session* s, Canvas* canvas, int orientation) {
+// Rows [first, end) of the stored picture: all of them, or one thread's band.
+struct Band {
+    std::int32_t first, end;
+};
+
+// Tells the canvas's caller of final rows. On one thread row by row; beside
+// other bands in runs of `batch` rows, one thread at a time under `shared`,
+// so that the caller is told of few, large ranges, in any order.
+class FinalRows {
+public:
+    FinalRows(const Canvas& canvas, std::mutex* shared, std::int32_t batch)
+        : canvas_(&canvas), shared_(shared), batch_(batch) {}
+
+    // Upright row y is final.
+    void Add(std::int32_t y) {
+        if (first_ == end_) {
+            first_ = y;
+            end_ = y + 1;
+        } else if (y == end_) {
+            ++end_;
+        } else if (y == first_ - 1) {
+            --first_;
+        } else {
+            Flush();
+            first_ = y;
+            end_ = y + 1;
+        }
+        if (end_ - first_ >= batch_) Flush();
+    }
+
+    void Flush() {
+        if (first_ == end_) return;
+        if (shared_ == nullptr) {
+            canvas_->RowsFinal(first_, end_);
+        } else {
+            const std::lock_guard<std::mutex> one_at_a_time(*shared_);
+            canvas_->RowsFinal(first_, end_);
+        }
+        first_ = end_ = 0;
+    }
+
+private:
+    const Canvas* canvas_;
+    std::mutex* shared_;
+    std::int32_t batch_;
+    std::int32_t first_ = 0, end_ = 0;
+};
+
+bool ReadPixels(Session* s, Canvas* canvas, int orientation, Band band, FinalRows* finals) {
     if (setjmp(s->jump)) return false;
     jpeg_decompress_struct* cinfo = &s->cinfo;
     jpeg_start_decompress(cinfo);
+    // Skipping decodes the Huffman data of the rows above, and nothing more.
+    if (band.first > 0) jpeg_skip_scanlines(cinfo, static_cast<JDIMENSION>(band.first));
+    const auto end = static_cast<JDIMENSION>(band.end);
     const std::int32_t w = static_cast<std::int32_t>(cinfo->output_width);
     const std::int32_t h = static_cast<std::int32_t>(cinfo->output_height);
     if (orientation == 1 && cinfo->out_color_space == JCS_EXT_BGR) {
         // libjpeg's rows are the canvas's own: decoded in place.
-        while (cinfo->output_scanline < cinfo->output_height) {
+        while (cinfo->output_scanline < end) {
             const std::int32_t y = static_cast<std::int32_t>(cinfo->output_scanline);
             JSAMPROW in_place = canvas->Row(y);
             if (jpeg_read_scanlines(cinfo, &in_place, 1) != 1) break;
-            canvas->RowsFinal(y, y + 1);
+            finals->Add(y);
         }
+        finals->Flush();
         return true;
     }
     const PutRow put = RowWriter(cinfo->out_color_space, cinfo->saw_Adobe_marker, canvas->PixelBytes());
     JSAMPARRAY row = (*cinfo->mem->alloc_sarray)(
         reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
         cinfo->output_width * static_cast<JDIMENSION>(cinfo->output_components), 1);
-    while (cinfo->output_scanline < cinfo->output_height) {
+    while (cinfo->output_scanline < end) {
         const std::int32_t y = static_cast<std::int32_t>(cinfo->output_scanline);
         if (jpeg_read_scanlines(cinfo, row, 1) != 1) break;
         put(row[0], w, Place(*canvas, orientation, y, w, h));
         // A stored row fills one upright row unless the picture is turned.
-        if (orientation <= 2) canvas->RowsFinal(y, y + 1);
-        else if (orientation <= 4) canvas->RowsFinal(h - 1 - y, h - y);
+        if (orientation <= 2) finals->Add(y);
+        else if (orientation <= 4) finals->Add(h - 1 - y);
     }
+    finals->Flush();
     // jpeg_finish_decompress is skipped on purpose: it would read (and
     // complain about) whatever follows the last scan.
     return true;
@@ -260,6 +321,104 @@ struct SessionGuard {
     }
 };
 
+void Prepare(Session* s) {
+    std::memset(s, 0, sizeof *s);
+    s->cinfo.err = jpeg_std_error(&s->err);
+    s->err.error_exit = OnError;
+    s->err.emit_message = OnMessage;
+    s->progress.progress_monitor = OnProgress;
+}
+
+// Pictures whose bands come out as libjpeg's one pass gives them, as the
+// tests show for each case: one sequential Huffman scan, greyscale or
+// three components with at most 2 x 2 luma samples to one of chroma, and
+// rows written whole (no quarter turn).
+bool ReadableInBands(jpeg_decompress_struct& cinfo, int scans, int orientation) {
+    if (scans != 1 || cinfo.progressive_mode || cinfo.arith_code || jpeg_has_multiple_scans(&cinfo) ||
+        orientation > 4)
+        return false;
+    const jpeg_component_info* c = cinfo.comp_info;
+    auto full = [](const jpeg_component_info& k) { return k.h_samp_factor == 1 && k.v_samp_factor == 1; };
+    if (cinfo.jpeg_color_space == JCS_GRAYSCALE) return cinfo.num_components == 1 && full(c[0]);
+    if (cinfo.jpeg_color_space != JCS_YCbCr && cinfo.jpeg_color_space != JCS_RGB) return false;
+    return cinfo.num_components == 3 && c[0].h_samp_factor <= 2 && c[0].v_samp_factor <= 2 && full(c[1]) &&
+           full(c[2]);
+}
+
+// The bands to read a picture in: ReadJpeg's own choice by size and
+// threads, or the caller's; {0, height} for one thread.
+std::vector<std::int32_t> BandsFor(jpeg_decompress_struct& cinfo, int scans, int orientation,
+                                   const std::vector<std::int32_t>& asked) {
+    const auto h = static_cast<std::int32_t>(cinfo.image_height);
+    const std::vector<std::int32_t> one{0, h};
+    if (!ReadableInBands(cinfo, scans, orientation)) return one;
+    const std::int32_t imcu_rows = cinfo.max_v_samp_factor * DCTSIZE;
+    if (!asked.empty()) {
+        bool usable = asked.size() >= 2 && asked.front() == 0 && asked.back() == h;
+        for (std::size_t k = 1; usable && k < asked.size(); ++k)
+            usable = asked[k] > asked[k - 1] && (k + 1 == asked.size() || asked[k] % imcu_rows == 0);
+        return usable ? asked : one;
+    }
+    if (std::int64_t{cinfo.image_width} * h < kMinPixelsForBands) return one;
+    // Skipping costs about 0.55 of decoding a colour photo's rows and 0.65
+    // of a greyscale one's (libjpeg-turbo 2.1, 24 Mpx at quality 92).
+    const double skip_share = cinfo.num_components == 1 ? 0.65 : 0.55;
+    return JpegBandEdges(h, imcu_rows, skip_share, std::min(core::ThreadsAllowed(), kMaxJpegBands));
+}
+
+// Final rows are told in runs of about this many bytes.
+constexpr std::int64_t kFinalBatchBytes = std::int64_t{512} << 10;
+
+struct BandsRead {
+    bool ok = false;  // every band was read
+    bool premature_end = false;
+    bool warned = false;
+};
+
+// Each band on a thread of its own (the first on this one), each with its
+// own decompressor over the same bytes. Bands whose thread cannot be
+// started run here after the first.
+BandsRead ReadBands(const std::uint8_t* data, std::size_t size, std::size_t memory_cap, Canvas& canvas,
+                    int orientation, const std::vector<std::int32_t>& edges) {
+    const std::size_t count = edges.size() - 1;
+    const auto sessions = std::make_unique<Session[]>(count);
+    std::vector<SessionGuard> guards;
+    guards.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        Prepare(&sessions[k]);
+        guards.push_back({&sessions[k]});
+    }
+    std::mutex finals_lock;
+    const std::int32_t batch = static_cast<std::int32_t>(
+        std::max<std::int64_t>(1, kFinalBatchBytes / (std::int64_t{canvas.Width()} * canvas.PixelBytes())));
+    std::vector<char> read(count, 0);
+    auto run = [&](std::size_t k) {
+        Session* s = &sessions[k];
+        FinalRows finals(canvas, &finals_lock, batch);
+        read[k] = ReadHeader(s, data, size, memory_cap, canvas.PixelBytes()) &&
+                  ReadPixels(s, &canvas, orientation, {edges[k], edges[k + 1]}, &finals);
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(count - 1);
+    try {
+        for (std::size_t k = 1; k < count; ++k) threads.emplace_back(run, k);
+    } catch (const std::system_error&) {
+        // Too few threads to be had: the rest run here.
+    }
+    run(0);
+    for (std::size_t k = threads.size() + 1; k < count; ++k) run(k);
+    for (std::thread& t : threads) t.join();
+
+    BandsRead result;
+    result.ok = true;
+    for (std::size_t k = 0; k < count; ++k) {
+        result.ok = result.ok && read[k];
+        result.premature_end = result.premature_end || sessions[k].premature_end;
+        result.warned = result.warned || sessions[k].err.num_warnings > 0;
+    }
+    return result;
+}
+
 }  // namespace
 
 bool IsJpeg(const std::uint8_t* data, std::size_t size) {
@@ -268,13 +427,14 @@ bool IsJpeg(const std::uint8_t* data, std::size_t size) {
 
 ReadStatus ReadJpeg(const std::uint8_t* data, std::size_t size, const DecodeLimits& limits,
                     Canvas& canvas) {
+    return ReadJpegInBands(data, size, limits, canvas, {});
+}
+
+ReadStatus ReadJpegInBands(const std::uint8_t* data, std::size_t size, const DecodeLimits& limits,
+                           Canvas& canvas, const JpegBandChoice& choice) {
     static_assert(sizeof(JSAMPLE) == 1);
     Session s;
-    std::memset(&s, 0, sizeof s);
-    s.cinfo.err = jpeg_std_error(&s.err);
-    s.err.error_exit = OnError;
-    s.err.emit_message = OnMessage;
-    s.progress.progress_monitor = OnProgress;
+    Prepare(&s);
     SessionGuard guard{&s};
 
     auto failure = [&s]() -> ReadStatus {
@@ -329,13 +489,26 @@ ReadStatus ReadJpeg(const std::uint8_t* data, std::size_t size, const DecodeLimi
                                        static_cast<std::int32_t>(turned ? w : h));
     if (made != DecodeError::None) return {made, "There is not enough memory for the picture."};
 
-    if (!ReadPixels(&s, &canvas, orientation)) return failure();
-    ReadStatus ok;
-    if (s.premature_end)
-        ok.detail = "The JPEG file ends early; the missing part is grey.";
-    else if (s.err.num_warnings > 0)
-        ok.detail = "Parts of the JPEG data are damaged and may look wrong.";
-    return ok;
+    auto read = [](bool premature_end, bool warned) {
+        ReadStatus ok;
+        if (premature_end)
+            ok.detail = "The JPEG file ends early; the missing part is grey.";
+        else if (warned)
+            ok.detail = "Parts of the JPEG data are damaged and may look wrong.";
+        return ok;
+    };
+    const std::vector<std::int32_t> edges = BandsFor(s.cinfo, walk.scans, orientation, choice.edges);
+    if (choice.bands_used != nullptr) *choice.bands_used = static_cast<int>(edges.size() - 1);
+    if (edges.size() > 2) {
+        // The last band's decoder has met all the data the one pass would,
+        // so its warnings are all of them. A band that fails leaves the
+        // picture to the one pass, which fails with its own error.
+        const BandsRead bands = ReadBands(data, walk.usable_bytes, memory_cap, canvas, orientation, edges);
+        if (bands.ok) return read(bands.premature_end, bands.warned);
+    }
+    FinalRows finals(canvas, nullptr, 1);
+    if (!ReadPixels(&s, &canvas, orientation, {0, static_cast<std::int32_t>(h)}, &finals)) return failure();
+    return read(s.premature_end, s.err.num_warnings > 0);
 }
 
 }  // namespace platform::picture

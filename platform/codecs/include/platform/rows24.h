@@ -19,9 +19,10 @@ struct Rows24 {
 
     std::uint8_t* bits = nullptr;
     std::ptrdiff_t stride = 0;
-    // When set, told on the decoding thread as rows [first, end) of the
-    // picture (0 at the top) receive their last bytes, while later rows are
-    // still decoded, so that the caller may use them at once. A reader that
+    // When set, told as rows [first, end) of the picture (0 at the top)
+    // receive their last bytes, while other rows are still decoded, so that
+    // the caller may use them at once: one call at a time, but from any of
+    // the reader's threads and in any order of rows. A reader that
     // cannot know early tells nothing; a read that succeeds leaves every row
     // final, told or not. After a failed read the rows mean nothing.
     std::function<void(std::int32_t first, std::int32_t end)> final_rows;

@@ -152,8 +152,9 @@ using PictureSized = std::function<void(std::int32_t width, std::int32_t height)
 bool LoadDIB(ClsDIB& surface, const std::string& path, const PictureSized& sized,
              std::string* why = nullptr);
 // Told of the new surface's pixel bytes that hold their final values while
-// the picture is still decoded, on the decoding thread, as soon as the
-// reader knows, so that they may be written out meanwhile. Readers that
+// the picture is still decoded, one call at a time but from any decoding
+// thread and in any order, as soon as the reader knows, so that they may be
+// written out meanwhile. Readers that
 // cannot know early tell nothing; a load that succeeds leaves every byte
 // final, told or not, and the bytes stay in the surface.
 class PixelsFinal {
