@@ -211,7 +211,7 @@ TEST(JpegBands, LargePicturesAreSpreadOverTheThreadsAllowed) {
     const Bytes file = Encode(f);
     const Read own = ReadWith(file, {}, 3, 0x5A);
     const Read one = ReadWith(file, {0, f.height}, 3, 0xA5);
-    EXPECT_EQ(own.bands, std::min(core::ThreadsAllowed(), platform::picture::kMaxJpegBands));
+    EXPECT_EQ(own.bands, std::clamp(core::ThreadsAllowed() - 1, 1, platform::picture::kMaxJpegBands));
     EXPECT_TRUE(own.bytes == one.bytes);
     EXPECT_EQ(own.times_told, std::vector<int>(std::size_t(f.height), 1));
 }

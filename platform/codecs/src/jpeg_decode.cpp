@@ -363,7 +363,9 @@ std::vector<std::int32_t> BandsFor(jpeg_decompress_struct& cinfo, int scans, int
     // Skipping costs about 0.55 of decoding a colour photo's rows and 0.65
     // of a greyscale one's (libjpeg-turbo 2.1, 24 Mpx at quality 92).
     const double skip_share = cinfo.num_components == 1 ? 0.65 : 0.55;
-    return JpegBandEdges(h, imcu_rows, skip_share, std::min(core::ThreadsAllowed(), kMaxJpegBands));
+    // One core is left to what runs beside the decode (the convert's writer,
+    // the scale's output file): on three cores two bands beat three.
+    return JpegBandEdges(h, imcu_rows, skip_share, std::min(core::ThreadsAllowed() - 1, kMaxJpegBands));
 }
 
 // Final rows are told in runs of about this many bytes.
