@@ -36,7 +36,7 @@ public:
     // starts the writer. Once only.
     void Start(std::int32_t width, std::int32_t height, std::int32_t resultWidth,
                std::int32_t resultHeight);
-    // Source bytes final: whole rows, on the decoding thread.
+    // Source bytes final: whole rows, in any order, from any decoding thread.
     void Final(std::span<const std::uint8_t> bytes, std::size_t offset) override;
     // The load failed: no band starts any more, and those running end
     // before the source's pixels go.
