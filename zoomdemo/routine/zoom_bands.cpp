@@ -11,6 +11,7 @@
 
 #include "core/bands.h"
 #include "zoom_kernels.h"
+#include "zoom_windows.h"
 #include "zoomdemo/zoom_mapping.h"
 #include "zoomdemo/zoom_paths.h"
 
@@ -38,6 +39,9 @@ struct ZoomTables::Plan {
     const ShortRowKernels* shorts = nullptr;
     int short_bits = 0;
     std::vector<std::int16_t> kx4;  // kx = fx * 2^short_bits, four times per column
+    // Set when the kernels blend along rows by windows and the columns fit them.
+    WindowStore window_store;
+    WindowTable windows{};
 };
 
 namespace {
@@ -125,6 +129,9 @@ private:
         if (plan.shorts) {
             plan.shorts->blend_along_row(src_row, plan.table, plan.kx4.data(), plan.short_bits,
                                          short_rows_[slot]);
+        } else if (plan.windows.runs > 0) {
+            plan.kernels->blend_along_row_by_windows(src_row, plan.table, plan.windows,
+                                                     rows_[slot]);
         } else {
             plan.kernels->blend_along_row(src_row, plan.table, rows_[slot], scratch_);
         }
@@ -231,6 +238,15 @@ std::optional<ZoomTables> ZoomTables::For(ZoomPath path, const ZoomFrame& f) {
     plan->table = {cols.src_column.data(), cols.fraction.data(), cols.Count(), cols.src_lowest,
                    cols.src_highest - cols.src_lowest + 2, cols.ascending,
                    plan->pair_slot.data()};
+    if (kernels->blend_along_row_by_windows) {
+        try {
+            if (BuildWindows(cols, f.src.width, plan->window_store)) {
+                plan->windows = plan->window_store.Table();
+            }
+        } catch (const std::bad_alloc&) {
+            plan->window_store = WindowStore{};
+        }
+    }
     if (kernels->short_fractions && cols.fraction_bits <= kMaxShortBits) {
         const int bits = std::max(cols.fraction_bits, RowFractionBits(f));
         if (bits <= kMaxShortBits) {

@@ -65,6 +65,22 @@ struct ShortRowKernels {
 extern const ShortRowKernels kShortAvx2Kernels;
 #endif
 
+// For a kernel that gathers a row's bytes with byte shuffles. The values
+// blend_along_row makes (three a column) go in runs of four, out[4q] to
+// out[4q + 3], and every pixel pair that a run reads lies in one 16-byte
+// window of the source row. For run q: window[q] is the window's first byte
+// in the row; control[16q + 4l ..] holds, for its output l, p0's byte within
+// the window, 0x80, p1's byte, 0x80 (a byte shuffle then makes the 32-bit
+// lane p0 + p1 * 2^16); scale[4q + l] is the output's fx * 2^23, a whole
+// number since fx is a multiple of 2^-23. Then a = p0 + (p1 - p0) * fx is
+// exactly (p0 * 2^23 + (p1 - p0) * scale) * 2^-23, all of it in 32 bits.
+struct WindowTable {
+    const std::int32_t* window;
+    const std::uint8_t* control;
+    const std::int32_t* scale;
+    std::int32_t runs;  // even; the outputs past 4 * runs are left to plain code
+};
+
 struct RowKernels {
     // out[3i + c] = p0 + (p1 - p0) * fraction[i] for channel c (blue, green,
     // red) of columns i = 0..n-1, p0 the pixel at column src_column[i] of
@@ -86,6 +102,10 @@ struct RowKernels {
     // For calls with short fractions; none where plain doubles are as fast
     // (without 16 lanes a vector, integers gain nothing over them).
     const ShortRowKernels* short_fractions;
+    // As blend_along_row, the same values, by the windows of a call whose
+    // pairs fit them; none where the kernels have no byte shuffle.
+    void (*blend_along_row_by_windows)(const std::uint8_t* src_row, const ColumnTable& table,
+                                       const WindowTable& windows, double* out);
 };
 
 extern const RowKernels kPortableKernels;

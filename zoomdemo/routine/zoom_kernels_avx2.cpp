@@ -14,6 +14,7 @@
 #include "core/avx2_pixels.h"
 #include "core/cpu_features.h"
 #include "core/rounding.h"
+#include "zoom_blend.h"
 #include "zoom_blend_sse2.h"
 #include "zoom_kernels.h"
 
@@ -94,6 +95,45 @@ VS_TARGET_AVX2 void BlendAlongRow(const std::uint8_t* src_row, const ColumnTable
                              BlendColumn(scratch, pair_slot[i] - chunk_slot, fraction + i));
         }
     }
+}
+
+// Eight values a step (two runs of the windows), in 32-bit integers: a
+// shuffle of two 16-byte windows gives each output's p0 + p1 * 2^16, one
+// multiply-add of 16-bit halves p1 - p0, and a * 2^23 = p0 * 2^23 +
+// (p1 - p0) * scale needs no rounding; the conversion to double and the
+// scaling by 2^-23 are exact too. Against the pairs turned into doubles, it
+// needs no table of pairs and no moving of columns into place.
+VS_TARGET_AVX2 void BlendAlongRowByWindows(const std::uint8_t* src_row, const ColumnTable& table,
+                                           const WindowTable& windows, double* out) {
+    const std::int32_t* const window = windows.window;
+    const std::uint8_t* const control = windows.control;
+    const std::int32_t* const scale = windows.scale;
+    const std::int32_t steps = windows.runs / 2;
+    const __m256i minus_p0_plus_p1 = _mm256_set1_epi32(0x0001FFFF);  // 16-bit -1, 1
+    const __m256i low_halves = _mm256_set1_epi32(0xFFFF);
+    const __m256d unit = _mm256_set1_pd(1.0 / 8388608.0);  // 2^-23
+    for (std::int32_t g = 0; g < steps; ++g) {
+        const __m128i low = _mm_loadu_si128(
+            reinterpret_cast<const __m128i*>(src_row + std::ptrdiff_t(window[2 * g])));
+        const __m128i high = _mm_loadu_si128(
+            reinterpret_cast<const __m128i*>(src_row + std::ptrdiff_t(window[2 * g + 1])));
+        const __m256i bytes = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+        const __m256i pairs = _mm256_shuffle_epi8(
+            bytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(control + 32 * g)));
+        const __m256i difference = _mm256_madd_epi16(pairs, minus_p0_plus_p1);
+        const __m256i p0 = _mm256_and_si256(pairs, low_halves);
+        const __m256i scaled = _mm256_add_epi32(
+            _mm256_slli_epi32(p0, 23),
+            _mm256_mullo_epi32(difference,
+                               _mm256_loadu_si256(reinterpret_cast<const __m256i*>(scale + 8 * g))));
+        _mm256_storeu_pd(out + 8 * g,
+                         _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(scaled)), unit));
+        _mm256_storeu_pd(out + 8 * g + 4,
+                         _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(scaled, 1)), unit));
+    }
+    // The columns whose values the steps did not all make, again from their
+    // first channel: the same values over again where they overlap.
+    BlendColumnsAlongRow(8 * steps / 3, src_row, table, out);
 }
 
 // The low 32-bit halves of x's and y's doubles, in the order x0 x1 y0 y1 |
@@ -185,6 +225,7 @@ VS_TARGET_AVX2 void BlendAcrossRows(const double* a, const double* b, const doub
 
 }  // namespace
 
-const RowKernels kAvx2Kernels = {BlendAlongRow, BlendAcrossRows, &kShortAvx2Kernels};
+const RowKernels kAvx2Kernels = {BlendAlongRow, BlendAcrossRows, &kShortAvx2Kernels,
+                                  BlendAlongRowByWindows};
 
 }  // namespace zoomdemo

@@ -17,6 +17,6 @@ void BlendAcrossRows(const double* a, const double* b, const double* fy, core::V
 
 }  // namespace
 
-const RowKernels kPortableKernels = {BlendAlongRow, BlendAcrossRows, nullptr};
+const RowKernels kPortableKernels = {BlendAlongRow, BlendAcrossRows, nullptr, nullptr};
 
 }  // namespace zoomdemo
