@@ -79,6 +79,9 @@ struct WindowTable {
     const std::uint8_t* control;
     const std::int32_t* scale;
     std::int32_t runs;  // even; the outputs past 4 * runs are left to plain code
+    // Set when runs 2g and 2g + 1 (a kernel's step of eight) share their
+    // window and their lanes hold the step's outputs 0 1 4 5 and 2 3 6 7.
+    bool shared;
 };
 
 struct RowKernels {

@@ -112,6 +112,34 @@ VS_TARGET_AVX2 void BlendAlongRowByWindows(const std::uint8_t* src_row, const Co
     const __m256i minus_p0_plus_p1 = _mm256_set1_epi32(0x0001FFFF);  // 16-bit -1, 1
     const __m256i low_halves = _mm256_set1_epi32(0xFFFF);
     const __m256d unit = _mm256_set1_pd(1.0 / 8388608.0);  // 2^-23
+    if (windows.shared) {
+        // With 0x41C00000 as its high half, a * 2^23 < 2^31 is the double
+        // 2^29 + a (its last place is 2^-23), so taking 2^29 away leaves a,
+        // exactly: two interleavings and two subtractions instead of
+        // conversions and multiplications.
+        const __m256i high_half = _mm256_set1_epi32(0x41C00000);
+        const __m256d offset = _mm256_set1_pd(536870912.0);  // 2^29
+        for (std::int32_t g = 0; g < steps; ++g) {
+            const __m256i bytes = _mm256_broadcastsi128_si256(_mm_loadu_si128(
+                reinterpret_cast<const __m128i*>(src_row + std::ptrdiff_t(window[2 * g]))));
+            const __m256i pairs = _mm256_shuffle_epi8(
+                bytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(control + 32 * g)));
+            const __m256i difference = _mm256_madd_epi16(pairs, minus_p0_plus_p1);
+            const __m256i p0 = _mm256_and_si256(pairs, low_halves);
+            const __m256i scaled = _mm256_add_epi32(
+                _mm256_slli_epi32(p0, 23),
+                _mm256_mullo_epi32(difference, _mm256_loadu_si256(
+                                                   reinterpret_cast<const __m256i*>(scale + 8 * g))));
+            _mm256_storeu_pd(out + 8 * g,
+                             _mm256_sub_pd(_mm256_castsi256_pd(_mm256_unpacklo_epi32(scaled, high_half)),
+                                           offset));
+            _mm256_storeu_pd(out + 8 * g + 4,
+                             _mm256_sub_pd(_mm256_castsi256_pd(_mm256_unpackhi_epi32(scaled, high_half)),
+                                           offset));
+        }
+        BlendColumnsAlongRow(8 * steps / 3, src_row, table, out);
+        return;
+    }
     for (std::int32_t g = 0; g < steps; ++g) {
         const __m128i low = _mm_loadu_si128(
             reinterpret_cast<const __m128i*>(src_row + std::ptrdiff_t(window[2 * g])));
