@@ -238,15 +238,6 @@ std::optional<ZoomTables> ZoomTables::For(ZoomPath path, const ZoomFrame& f) {
     plan->table = {cols.src_column.data(), cols.fraction.data(), cols.Count(), cols.src_lowest,
                    cols.src_highest - cols.src_lowest + 2, cols.ascending,
                    plan->pair_slot.data()};
-    if (kernels->blend_along_row_by_windows) {
-        try {
-            if (BuildWindows(cols, f.src.width, plan->window_store)) {
-                plan->windows = plan->window_store.Table();
-            }
-        } catch (const std::bad_alloc&) {
-            plan->window_store = WindowStore{};
-        }
-    }
     if (kernels->short_fractions && cols.fraction_bits <= kMaxShortBits) {
         const int bits = std::max(cols.fraction_bits, RowFractionBits(f));
         if (bits <= kMaxShortBits) {
@@ -260,6 +251,15 @@ std::optional<ZoomTables> ZoomTables::For(ZoomPath path, const ZoomFrame& f) {
                 plan->short_bits = bits;
             } catch (const std::bad_alloc&) {
             }
+        }
+    }
+    if (!plan->shorts && kernels->blend_along_row_by_windows) {
+        try {
+            if (BuildWindows(cols, f.src.width, plan->window_store)) {
+                plan->windows = plan->window_store.Table();
+            }
+        } catch (const std::bad_alloc&) {
+            plan->window_store = WindowStore{};
         }
     }
     return ZoomTables(std::move(plan));

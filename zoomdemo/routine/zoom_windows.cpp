@@ -1,7 +1,6 @@
 #include "zoom_windows.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace zoomdemo {
 
@@ -10,8 +9,9 @@ namespace {
 // fx * 2^23 when it is a whole number in 0..2^23, else -1.
 std::int32_t ScaleOf(double fx) {
     const double scaled = fx * 8388608.0;  // exact: a power of two
-    if (!(scaled >= 0.0 && scaled <= 8388608.0) || scaled != std::floor(scaled)) return -1;
-    return static_cast<std::int32_t>(scaled);
+    if (!(scaled >= 0.0 && scaled <= 8388608.0)) return -1;
+    const auto whole = static_cast<std::int32_t>(scaled);
+    return static_cast<double>(whole) == scaled ? whole : -1;
 }
 
 // The first byte of a window holding both pixels of every pair that source
@@ -30,35 +30,37 @@ std::int32_t WindowStart(const std::vector<std::int32_t>& columns, std::int64_t 
 }
 
 // The tables with one window per run, or per step of two runs (`shared`).
-bool Fill(const ColumnSpan& span, std::int32_t src_width, bool shared, std::int64_t steps,
-          WindowStore& store) {
+bool Fill(const ColumnSpan& span, const std::vector<std::int32_t>& scales,
+          std::int32_t src_width, bool shared, std::int64_t steps, WindowStore& store) {
     // Where a step's window is shared, its 32-bit lanes hold outputs 0 1 4 5 |
     // 2 3 6 7, the order in which interleaving them with a constant makes
     // doubles 0 to 3 and 4 to 7.
     static constexpr int kSharedOrder[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+    static constexpr int kRunOrder[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    const int* order = shared ? kSharedOrder : kRunOrder;
     for (std::int64_t g = 0; g < steps; ++g) {
-        for (int run = 0; run < 2; ++run) {
-            const std::int64_t q = 2 * g + run;
-            // Outputs 8g .. 8g + 7 are channels of four columns at most,
-            // those of one run of two.
-            const std::int64_t first = shared ? 8 * g / 3 : 4 * q / 3;
-            const std::int64_t last = shared ? (8 * g + 7) / 3 : (4 * q + 3) / 3;
-            const std::int32_t start = WindowStart(span.src_column, first, last, src_width);
-            if (start < 0) return false;
-            store.window[std::size_t(q)] = 4 * start;
-            for (int l = 0; l < 4; ++l) {
-                const std::int64_t k = 8 * g + (shared ? kSharedOrder[4 * run + l] : 4 * run + l);
-                const std::size_t i = std::size_t(k / 3);
-                const std::int32_t scale = ScaleOf(span.fraction[i]);
-                if (scale < 0) return false;
-                const int at = 4 * (span.src_column[i] - start) + int(k % 3);
-                std::uint8_t* control = &store.control[16 * std::size_t(q) + 4 * std::size_t(l)];
-                control[0] = static_cast<std::uint8_t>(at);
-                control[1] = 0x80;
-                control[2] = static_cast<std::uint8_t>(at + 4);
-                control[3] = 0x80;
-                store.scale[4 * std::size_t(q) + std::size_t(l)] = scale;
-            }
+        // Outputs 8g .. 8g + 7 are channels of four columns at most, those
+        // of each run of four of two.
+        std::int32_t start[2];
+        if (shared) {
+            start[0] = start[1] = WindowStart(span.src_column, 8 * g / 3, (8 * g + 7) / 3, src_width);
+        } else {
+            start[0] = WindowStart(span.src_column, 8 * g / 3, (8 * g + 3) / 3, src_width);
+            start[1] = WindowStart(span.src_column, (8 * g + 4) / 3, (8 * g + 7) / 3, src_width);
+        }
+        if (start[0] < 0 || start[1] < 0) return false;
+        store.window[2 * std::size_t(g)] = 4 * start[0];
+        store.window[2 * std::size_t(g) + 1] = 4 * start[1];
+        for (int lane = 0; lane < 8; ++lane) {
+            const std::int64_t k = 8 * g + order[lane];
+            const std::size_t i = std::size_t(k / 3);
+            const int at = 4 * (span.src_column[i] - start[lane / 4]) + int(k - 3 * std::int64_t(i));
+            std::uint8_t* control = &store.control[32 * std::size_t(g) + 4 * std::size_t(lane)];
+            control[0] = static_cast<std::uint8_t>(at);
+            control[1] = 0x80;
+            control[2] = static_cast<std::uint8_t>(at + 4);
+            control[3] = 0x80;
+            store.scale[8 * std::size_t(g) + std::size_t(lane)] = scales[i];
         }
     }
     store.shared = shared;
@@ -71,12 +73,18 @@ bool BuildWindows(const ColumnSpan& span, std::int32_t src_width, WindowStore& s
     store = WindowStore{};
     const std::int64_t steps = 3 * std::int64_t{span.Count()} / 8;
     if (steps < 1 || src_width < 4) return false;
+    std::vector<std::int32_t> scales(span.fraction.size());
+    for (std::size_t i = 0; i < scales.size(); ++i) {
+        scales[i] = ScaleOf(span.fraction[i]);
+        if (scales[i] < 0) return false;
+    }
     store.window.resize(2 * std::size_t(steps));
     store.control.resize(32 * std::size_t(steps));
     store.scale.resize(8 * std::size_t(steps));
     // One window a step where the step's pairs fit (magnifications from
     // about 2 up), else one a run.
-    if (Fill(span, src_width, true, steps, store) || Fill(span, src_width, false, steps, store)) {
+    if (Fill(span, scales, src_width, true, steps, store) ||
+        Fill(span, scales, src_width, false, steps, store)) {
         return true;
     }
     store = WindowStore{};
