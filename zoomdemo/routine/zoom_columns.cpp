@@ -22,7 +22,10 @@ bool BuildColumnSpan(const ZoomFrame& frame, ColumnSpan& span) {
         if (!span.src_column.empty() && column < span.src_column.back()) span.ascending = false;
         span.src_column.push_back(column);
         span.fraction.push_back(col.fraction);
-        span.fraction_bits = std::max(span.fraction_bits, FractionBits(col.fraction));
+        // FractionBits gives at most 4: once there, no column changes it.
+        if (span.fraction_bits < 4) {
+            span.fraction_bits = std::max(span.fraction_bits, FractionBits(col.fraction));
+        }
         if (span.src_column.size() == 1 || column < span.src_lowest) span.src_lowest = column;
         if (span.src_column.size() == 1 || column > span.src_highest) span.src_highest = column;
     }
