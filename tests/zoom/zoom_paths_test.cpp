@@ -134,6 +134,34 @@ TEST_P(FastPath, MatchesPlainAtDemoSizes) {
     }
 }
 
+// Rows long enough for many vector steps, from sources 4 to 7 pixels wide
+// (the last windows held inside the row) to 301, at magnifications where
+// a step's pairs fit one window (2 and more, and 1), only half a step's
+// (about 0.5 to 2), or neither (below 0.5), each at the demo's fixed point
+// and half a pixel off it, on one thread and on four.
+TEST_P(FastPath, MatchesPlainWhereverTheRowsWindowsFall) {
+    std::mt19937 rng(5);
+    for (int sw : {4, 5, 7, 64, 301}) {
+        const PixelGrid src = RandomGrid(sw, 7, rng);
+        for (int m : {3, 4, 5, 7, 10, 11, 13, 15, 19, 20, 21, 30, 47, 100}) {
+            const auto size = zoomdemo::DestSizeFor(sw, 7, zoomdemo::MagFromSlider(m));
+            const PixelGrid before = RandomGrid(size.DestW, size.DestH, rng);
+            for (const Call& call : {Call{0.0f, float(size.DestH), m},
+                                     Call{0.5f, float(size.DestH) - 0.5f, m}}) {
+                for (int threads : {1, 4}) {
+                    SCOPED_TRACE("source width " + std::to_string(sw) + " m " + std::to_string(m) +
+                                 " anchor " + std::to_string(call.anchor_x) + " threads " +
+                                 std::to_string(threads));
+                    const tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
+                                                    threads);
+                    ExpectSameAsPlain(GetParam(), src, before, call, threads == 1 ? 0 : 2);
+                    if (HasFatalFailure()) return;
+                }
+            }
+        }
+    }
+}
+
 // Magnifications whose fractions are all multiples of 1/2, 1/4 or 1/8 (and
 // fixed points that keep them so) take integer kernels on the paths that
 // have them; extreme bytes put the rounding and the top of the range to the
