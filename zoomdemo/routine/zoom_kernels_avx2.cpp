@@ -97,67 +97,66 @@ VS_TARGET_AVX2 void BlendAlongRow(const std::uint8_t* src_row, const ColumnTable
     }
 }
 
-// Eight values a step (two runs of the windows), in 32-bit integers: a
-// shuffle of two 16-byte windows gives each output's p0 + p1 * 2^16, one
-// multiply-add of 16-bit halves p1 - p0, and a * 2^23 = p0 * 2^23 +
-// (p1 - p0) * scale needs no rounding; the conversion to double and the
-// scaling by 2^-23 are exact too. Against the pairs turned into doubles, it
-// needs no table of pairs and no moving of columns into place.
+// a * 2^23 for the eight values of one step (two runs of the windows), in
+// 32-bit integers, from the step's window bytes: the shuffle gives each
+// value's p0 + p1 * 2^16, one multiply-add of the 16-bit halves p1 - p0,
+// and p0 * 2^23 + (p1 - p0) * scale needs no rounding.
+VS_TARGET_AVX2 inline __m256i ScaledStep(__m256i bytes, const std::uint8_t* control,
+                                         const std::int32_t* scale) {
+    const __m256i pairs =
+        _mm256_shuffle_epi8(bytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(control)));
+    const __m256i difference = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x0001FFFF));  // -1, 1
+    const __m256i p0 = _mm256_and_si256(pairs, _mm256_set1_epi32(0xFFFF));
+    return _mm256_add_epi32(
+        _mm256_slli_epi32(p0, 23),
+        _mm256_mullo_epi32(difference,
+                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(scale))));
+}
+
+// Eight values a step in integers (see WindowTable), made doubles exactly.
+// Against turning every pixel into doubles and moving columns into place,
+// it needs no table of pairs and half the instructions.
 VS_TARGET_AVX2 void BlendAlongRowByWindows(const std::uint8_t* src_row, const ColumnTable& table,
                                            const WindowTable& windows, double* out) {
     const std::int32_t* const window = windows.window;
     const std::uint8_t* const control = windows.control;
     const std::int32_t* const scale = windows.scale;
     const std::int32_t steps = windows.runs / 2;
-    const __m256i minus_p0_plus_p1 = _mm256_set1_epi32(0x0001FFFF);  // 16-bit -1, 1
-    const __m256i low_halves = _mm256_set1_epi32(0xFFFF);
-    const __m256d unit = _mm256_set1_pd(1.0 / 8388608.0);  // 2^-23
     if (windows.shared) {
-        // With 0x41C00000 as its high half, a * 2^23 < 2^31 is the double
-        // 2^29 + a (its last place is 2^-23), so taking 2^29 away leaves a,
-        // exactly: two interleavings and two subtractions instead of
-        // conversions and multiplications.
+        // One window for both lanes, which hold values 0 1 4 5 | 2 3 6 7.
+        // The low half a * 2^23 (below 2^31) under the high half 0x41C00000
+        // is the double 2^29 + a, whose last place is 2^-23; taking 2^29
+        // away leaves a, exactly. Interleaving puts values 0 to 3 in one
+        // vector and 4 to 7 in the other.
         const __m256i high_half = _mm256_set1_epi32(0x41C00000);
         const __m256d offset = _mm256_set1_pd(536870912.0);  // 2^29
         for (std::int32_t g = 0; g < steps; ++g) {
             const __m256i bytes = _mm256_broadcastsi128_si256(_mm_loadu_si128(
                 reinterpret_cast<const __m128i*>(src_row + std::ptrdiff_t(window[2 * g]))));
-            const __m256i pairs = _mm256_shuffle_epi8(
-                bytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(control + 32 * g)));
-            const __m256i difference = _mm256_madd_epi16(pairs, minus_p0_plus_p1);
-            const __m256i p0 = _mm256_and_si256(pairs, low_halves);
-            const __m256i scaled = _mm256_add_epi32(
-                _mm256_slli_epi32(p0, 23),
-                _mm256_mullo_epi32(difference, _mm256_loadu_si256(
-                                                   reinterpret_cast<const __m256i*>(scale + 8 * g))));
-            _mm256_storeu_pd(out + 8 * g,
-                             _mm256_sub_pd(_mm256_castsi256_pd(_mm256_unpacklo_epi32(scaled, high_half)),
-                                           offset));
-            _mm256_storeu_pd(out + 8 * g + 4,
-                             _mm256_sub_pd(_mm256_castsi256_pd(_mm256_unpackhi_epi32(scaled, high_half)),
-                                           offset));
+            const __m256i scaled = ScaledStep(bytes, control + 32 * g, scale + 8 * g);
+            const __m256i low = _mm256_unpacklo_epi32(scaled, high_half);
+            const __m256i high = _mm256_unpackhi_epi32(scaled, high_half);
+            _mm256_storeu_pd(out + 8 * g, _mm256_sub_pd(_mm256_castsi256_pd(low), offset));
+            _mm256_storeu_pd(out + 8 * g + 4, _mm256_sub_pd(_mm256_castsi256_pd(high), offset));
         }
-        BlendColumnsAlongRow(8 * steps / 3, src_row, table, out);
-        return;
-    }
-    for (std::int32_t g = 0; g < steps; ++g) {
-        const __m128i low = _mm_loadu_si128(
-            reinterpret_cast<const __m128i*>(src_row + std::ptrdiff_t(window[2 * g])));
-        const __m128i high = _mm_loadu_si128(
-            reinterpret_cast<const __m128i*>(src_row + std::ptrdiff_t(window[2 * g + 1])));
-        const __m256i bytes = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
-        const __m256i pairs = _mm256_shuffle_epi8(
-            bytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(control + 32 * g)));
-        const __m256i difference = _mm256_madd_epi16(pairs, minus_p0_plus_p1);
-        const __m256i p0 = _mm256_and_si256(pairs, low_halves);
-        const __m256i scaled = _mm256_add_epi32(
-            _mm256_slli_epi32(p0, 23),
-            _mm256_mullo_epi32(difference,
-                               _mm256_loadu_si256(reinterpret_cast<const __m256i*>(scale + 8 * g))));
-        _mm256_storeu_pd(out + 8 * g,
-                         _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(scaled)), unit));
-        _mm256_storeu_pd(out + 8 * g + 4,
-                         _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(scaled, 1)), unit));
+    } else {
+        // A window a lane, the values in order; conversion and scaling by
+        // 2^-23 are exact.
+        const __m256d unit = _mm256_set1_pd(1.0 / 8388608.0);
+        for (std::int32_t g = 0; g < steps; ++g) {
+            const __m128i low = _mm_loadu_si128(
+                reinterpret_cast<const __m128i*>(src_row + std::ptrdiff_t(window[2 * g])));
+            const __m128i high = _mm_loadu_si128(
+                reinterpret_cast<const __m128i*>(src_row + std::ptrdiff_t(window[2 * g + 1])));
+            const __m256i bytes = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+            const __m256i scaled = ScaledStep(bytes, control + 32 * g, scale + 8 * g);
+            _mm256_storeu_pd(out + 8 * g, _mm256_mul_pd(_mm256_cvtepi32_pd(
+                                                            _mm256_castsi256_si128(scaled)),
+                                                        unit));
+            _mm256_storeu_pd(out + 8 * g + 4, _mm256_mul_pd(_mm256_cvtepi32_pd(
+                                                                _mm256_extracti128_si256(scaled, 1)),
+                                                            unit));
+        }
     }
     // The columns whose values the steps did not all make, again from their
     // first channel: the same values over again where they overlap.

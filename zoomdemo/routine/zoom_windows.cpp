@@ -1,6 +1,7 @@
 #include "zoom_windows.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace zoomdemo {
 
@@ -72,7 +73,10 @@ bool Fill(const ColumnSpan& span, const std::vector<std::int32_t>& scales,
 bool BuildWindows(const ColumnSpan& span, std::int32_t src_width, WindowStore& store) {
     store = WindowStore{};
     const std::int64_t steps = 3 * std::int64_t{span.Count()} / 8;
-    if (steps < 1 || src_width < 4) return false;
+    // A kernel counts the values of a row in 32 bits.
+    if (steps < 1 || steps > std::numeric_limits<std::int32_t>::max() / 8 || src_width < 4) {
+        return false;
+    }
     std::vector<std::int32_t> scales(span.fraction.size());
     for (std::size_t i = 0; i < scales.size(); ++i) {
         scales[i] = ScaleOf(span.fraction[i]);
