@@ -30,7 +30,15 @@ void ScaleAsDecoded::Start(std::int32_t width, std::int32_t height, std::int32_t
 }
 
 void ScaleAsDecoded::StartEngine(const std::uint8_t* sourcePixels) {
-    engineStart_ = std::chrono::steady_clock::now();
+    const auto start = std::chrono::steady_clock::now();
+    struct CountTime {
+        ScaleAsDecoded& self;
+        std::chrono::steady_clock::time_point start;
+        ~CountTime() {
+            const std::lock_guard<std::mutex> lock(self.busyMutex_);
+            self.busy_ += std::chrono::steady_clock::now() - start;
+        }
+    } count{*this, start};
     source_ = sourcePixels;
     const core::ConstView source{sourcePixels, width_, height_, std::int64_t(stride_),
                                  core::PixelFormat::Bgr24};
@@ -90,14 +98,27 @@ void ScaleAsDecoded::Final(std::span<const std::uint8_t> bytes, std::size_t offs
     MarkFinal(std::int32_t(first), std::int32_t(end));
 }
 
+void ScaleAsDecoded::BandBegins() {
+    const std::lock_guard<std::mutex> lock(busyMutex_);
+    if (bandsRunning_++ == 0) busySince_ = std::chrono::steady_clock::now();
+}
+
+void ScaleAsDecoded::BandEnds() {
+    const std::lock_guard<std::mutex> lock(busyMutex_);
+    if (--bandsRunning_ == 0) busy_ += std::chrono::steady_clock::now() - busySince_;
+}
+
 void ScaleAsDecoded::RunBand(std::size_t band) {
+    BandBegins();
     try {
         bands_.FillBand(band);
     } catch (const std::bad_alloc&) {
+        BandEnds();
         const std::lock_guard<std::mutex> lock(mutex_);
         failed_ = true;
         return;
     }
+    BandEnds();
     const scale::RowSpan rows = bands_.DestRows(band);
     const std::size_t stride = std::size_t(result_.WidthBytes());
     const std::size_t offset = std::size_t(rows.begin) * stride;
@@ -130,13 +151,12 @@ bool ScaleAsDecoded::Finish(const scale::ClsDIB& picture) {
         }
     }
     tasks_.wait();
-    engineStop_ = std::chrono::steady_clock::now();
     const std::lock_guard<std::mutex> lock(mutex_);
     return !failed_;
 }
 
 double ScaleAsDecoded::EngineMilliseconds() const {
-    return std::chrono::duration<double, std::milli>(engineStop_ - engineStart_).count();
+    return std::chrono::duration<double, std::milli>(busy_).count();
 }
 
 bool ScaleAsDecoded::Save(std::string* why) { return writer_.Save(result_, why); }

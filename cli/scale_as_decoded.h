@@ -48,8 +48,9 @@ public:
     // memory): the caller then scales and saves as it always did, which
     // also words a refusal.
     bool Finish(const scale::ClsDIB& picture);
-    // From the engine's start (the result made, its tables built, at the
-    // first final rows) to its last band, the waits for the decoder included.
+    // The time the engine worked: making the result and its tables, then
+    // every stretch of time in which some band was being filled. The waits
+    // for the decoder between bands are left out.
     double EngineMilliseconds() const;
     // Saves the result made by Finish.
     bool Save(std::string* why);
@@ -59,8 +60,16 @@ private:
     void StartEngine(const std::uint8_t* sourcePixels);
     void MarkFinal(std::int32_t row0, std::int32_t row1);
     void RunBand(std::size_t band);
+    void BandBegins();
+    void BandEnds();
 
     std::int32_t method_;
+    // The engine's working time: busy_ so far, and since busySince_ while
+    // bandsRunning_ is above 0.
+    std::mutex busyMutex_;
+    int bandsRunning_ = 0;
+    std::chrono::steady_clock::time_point busySince_;
+    std::chrono::steady_clock::duration busy_{};
     // Before the writer, which writes from it until it ends.
     scale::ClsDIB result_;
     OutputAsDecoded writer_;
@@ -79,7 +88,6 @@ private:
     std::vector<std::uint32_t> bandsOfRow_;    // [bandsOfRowStart_[r], [r + 1])
     scale::ScaleInBands bands_;
     tbb::task_group tasks_;
-    std::chrono::steady_clock::time_point engineStart_, engineStop_;
 };
 
 }  // namespace cli

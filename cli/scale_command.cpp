@@ -53,9 +53,9 @@ void PrintHelp() {
                "Prints the time of the engine call (making the result and resampling), as\n"
                "the window's caption measures it. Without --repeat, nearest, bilinear and\n"
                "cubic resample while the picture is decoded, and the result goes to its file\n"
-               "meanwhile; the time then runs from the first band to the last, waits for\n"
-               "the decoder included. Sides come out as the window makes them: side x\n"
-               "factor rounded half to even, at least 1.\n",
+               "meanwhile; the time is then the engine's working time, the waits for the\n"
+               "decoder left out. Sides come out as the window makes them: side x factor\n"
+               "rounded half to even, at least 1.\n",
                stdout);
 }
 
