@@ -16,6 +16,8 @@
 #include <immintrin.h>
 
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <vector>
 
 #include "band_kernels.h"
@@ -148,6 +150,89 @@ VS_TARGET_AVX2 void WeighPairsInWords(const std::uint8_t* r0, const std::uint8_t
     for (; b < n; ++b) out[b] = std::uint8_t(div.Scalar(std::uint32_t(r0[b]) * w0 + std::uint32_t(r1[b]) * w1));
 }
 
+// Whether m = floor(w * 2^16 / den) or m + 1 stands for w / den
+// (RowMultiplier), 0 < w <= den / 2 <= 16383. Write e * m / 2^16 as
+// e * w / den + e * delta / (den * 2^16), delta = m * den - w * 2^16, and
+// rho = e * w mod den. For e = 1 .. 255, d = e and d = -e both come out
+// right exactly when
+// - delta < 0 (m): e * |delta| < rho * 2^16, that is
+//   floor(e * |delta| / 2^16) < rho;
+// - delta > 0 (m + 1): rho != 0 and floor(e * delta / 2^16) < den - rho;
+// - and always when delta = 0 (w / den is m / 2^16 itself).
+// The e go sixteen to a vector, rho stepping by 16 * w mod den.
+VS_TARGET_AVX2 std::optional<std::int16_t> WordMultiplier(std::int32_t den, std::int32_t w) {
+    const std::int64_t scaled = std::int64_t{w} << 16;
+    const auto m0 = std::int32_t(scaled / den);
+    const auto below = std::int32_t(scaled - std::int64_t{m0} * den);  // -delta of m
+    if (below == 0) {
+        if (m0 > std::numeric_limits<std::int16_t>::max()) return std::nullopt;
+        return std::int16_t(m0);
+    }
+    const std::int32_t above = den - below;  // delta of m + 1
+    alignas(32) std::int16_t rho_first[16];
+    std::int32_t rho = 0;
+    for (int lane = 0; lane < 16; ++lane) {
+        rho += w;
+        if (rho >= den) rho -= den;
+        rho_first[lane] = std::int16_t(rho);
+    }
+    const __m256i vden = _mm256_set1_epi16(std::int16_t(den));
+    // rho + (step - den) lies in (-den, den): no 16-bit overflow.
+    const __m256i step_less_den = _mm256_set1_epi16(std::int16_t(rho - den));
+    const __m256i vbelow = _mm256_set1_epi16(std::int16_t(below));
+    const __m256i vabove = _mm256_set1_epi16(std::int16_t(above));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i sixteen = _mm256_set1_epi16(16);
+    __m256i vrho = _mm256_load_si256(reinterpret_cast<const __m256i*>(rho_first));
+    __m256i e = _mm256_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
+    // The last lane of the last step is e = 256, past the bytes' differences.
+    const __m256i past = _mm256_setr_epi16(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1);
+    __m256i ok_low = _mm256_set1_epi16(-1), ok_high = ok_low;
+    for (int j = 0; j < 16; ++j) {
+        // e * delta stays below 2^8 * 2^15: the high halves are below 2^7.
+        __m256i low = _mm256_cmpgt_epi16(vrho, _mm256_mulhi_epu16(e, vbelow));
+        __m256i high = _mm256_andnot_si256(
+            _mm256_cmpeq_epi16(vrho, zero),
+            _mm256_cmpgt_epi16(_mm256_sub_epi16(vden, vrho), _mm256_mulhi_epu16(e, vabove)));
+        if (j == 15) {
+            low = _mm256_or_si256(low, past);
+            high = _mm256_or_si256(high, past);
+        }
+        ok_low = _mm256_and_si256(ok_low, low);
+        ok_high = _mm256_and_si256(ok_high, high);
+        e = _mm256_add_epi16(e, sixteen);
+        vrho = _mm256_add_epi16(vrho, step_less_den);
+        vrho = _mm256_add_epi16(vrho, _mm256_and_si256(vden, _mm256_cmpgt_epi16(zero, vrho)));
+    }
+    if (_mm256_movemask_epi8(ok_low) == -1) return std::int16_t(m0);
+    if (_mm256_movemask_epi8(ok_high) == -1 && m0 < std::numeric_limits<std::int16_t>::max()) {
+        return std::int16_t(m0 + 1);
+    }
+    return std::nullopt;
+}
+
+// out[b] = base[b] + floor((other[b] - base[b]) * m / 2^16) for b < n, 32
+// bytes a step (RowMultiplier).
+VS_TARGET_AVX2 void WeighRowsByMultiplier(const std::uint8_t* base, const std::uint8_t* other,
+                                          std::int16_t m, std::uint8_t* out, std::size_t n) {
+    const __m256i vm = _mm256_set1_epi16(m);
+    const __m256i zero = _mm256_setzero_si256();
+    std::size_t b = 0;
+    for (; b + 32 <= n; b += 32) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + b));
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(other + b));
+        const __m256i xl = _mm256_unpacklo_epi8(x, zero), xh = _mm256_unpackhi_epi8(x, zero);
+        const __m256i yl = _mm256_unpacklo_epi8(y, zero), yh = _mm256_unpackhi_epi8(y, zero);
+        const __m256i vl = _mm256_add_epi16(xl, _mm256_mulhi_epi16(_mm256_sub_epi16(yl, xl), vm));
+        const __m256i vh = _mm256_add_epi16(xh, _mm256_mulhi_epi16(_mm256_sub_epi16(yh, xh), vm));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + b), _mm256_packus_epi16(vl, vh));
+    }
+    for (; b < n; ++b) {
+        const std::int32_t d = std::int32_t(other[b]) - std::int32_t(base[b]);
+        out[b] = std::uint8_t(std::int32_t(base[b]) + ((d * m) >> 16));
+    }
+}
+
 // A destination row from the vertically interpolated row `vert` (readable
 // 16 bytes past every window start) through the shuffle tables. The bytes
 // [ahead, ahead_end), the next row's source rows, are fetched into the
@@ -207,7 +292,11 @@ VS_TARGET_AVX2 void ShuffledRows(const BilinearMethod& method, std::int32_t y0,
     for (std::int32_t i = y0; i < y1; ++i) {
         std::uint8_t* const dst = f.Dst.Row(i);
         const auto [sy, row0, row1, ry0, ry] = SourceRowsOf(f, i);
-        if (t.RowPairsInWords && t.RecipY) {
+        const auto mult = t.RowPairsInWords ? RowMultiplierAvx2(ry0 + ry, ry) : std::nullopt;
+        if (mult) {
+            WeighRowsByMultiplier(mult->swap ? row1 : row0, mult->swap ? row0 : row1, mult->m,
+                                  vert.data(), src_row_bytes);
+        } else if (t.RowPairsInWords && t.RecipY) {
             WeighPairsInWords(row0, row1, ry0, ry, div_y, vert.data(), src_row_bytes);
         } else if (t.RowPairsInWords) {
             WeighPairsInWords(row0, row1, ry0, ry, high_div_y, vert.data(), src_row_bytes);
@@ -244,6 +333,59 @@ VS_TARGET_AVX2 inline __m256i Windows4(const std::uint8_t* row, const std::int32
                                    Windows2(row + at[2], row + at[3]), 1);
 }
 
+// The shuffle that orders a lane's two 8-byte windows as (left, right)
+// byte pairs, the left and the right pixel of each window.
+VS_TARGET_AVX2 inline __m256i GatherOrder() {
+    return _mm256_setr_epi8(0, 3, 1, 4, 2, 5, 8, 11, 9, 12, 10, 13, -1, -1, -1, -1,  //
+                            0, 3, 1, 4, 2, 5, 8, 11, 9, 12, 10, 13, -1, -1, -1, -1);
+}
+
+// A step's twelve bytes from the words of its lanes' four quotients each:
+// six bytes from each lane; the two after them are written over by the
+// next step.
+VS_TARGET_AVX2 inline void StoreGatheredStep(__m256i words, std::uint8_t* out) {
+    const __m256i bytes = _mm256_packus_epi16(words, words);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 6), _mm256_extracti128_si256(bytes, 1));
+}
+
+// The steps of GatheredRows for a row pair with a multiplier: the same
+// windows and weights, the values down the rows made in 16-bit lanes
+// (WeighRowsByMultiplier) straight as the word pairs across.
+VS_TARGET_AVX2 void GatheredRowByMultiplier(const std::uint8_t* base, const std::uint8_t* other,
+                                            std::int16_t m, const std::int32_t* left,
+                                            const std::uint32_t* pixel_weights,
+                                            const ReciprocalDivision& div_x,
+                                            const std::uint8_t* ahead0,
+                                            const std::uint8_t* ahead1, std::uint8_t* dst,
+                                            std::size_t steps) {
+    const __m256i order = GatherOrder();
+    const __m256i first_weights = _mm256_setr_epi32(0, 0, 0, 1, 2, 2, 2, 3);
+    const __m256i second_weights = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i vm = _mm256_set1_epi16(m);
+    for (std::size_t g = 0; g < steps; ++g) {
+        const std::int32_t* at = left + 4 * g;
+        _mm_prefetch(reinterpret_cast<const char*>(ahead0 + at[0]), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(ahead0 + at[2]), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(ahead1 + at[0]), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(ahead1 + at[2]), _MM_HINT_T0);
+        const __m256i x = _mm256_shuffle_epi8(Windows4(base, at), order);
+        const __m256i y = _mm256_shuffle_epi8(Windows4(other, at), order);
+        const __m256i xl = _mm256_unpacklo_epi8(x, zero), xh = _mm256_unpackhi_epi8(x, zero);
+        const __m256i yl = _mm256_unpacklo_epi8(y, zero), yh = _mm256_unpackhi_epi8(y, zero);
+        const __m256i vl = _mm256_add_epi16(xl, _mm256_mulhi_epi16(_mm256_sub_epi16(yl, xl), vm));
+        const __m256i vh = _mm256_add_epi16(xh, _mm256_mulhi_epi16(_mm256_sub_epi16(yh, xh), vm));
+        const __m256i w = _mm256_castsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel_weights + 4 * g)));
+        const __m256i h0 =
+            div_x(_mm256_madd_epi16(vl, _mm256_permutevar8x32_epi32(w, first_weights)));
+        const __m256i h1 =
+            div_x(_mm256_madd_epi16(vh, _mm256_permutevar8x32_epi32(w, second_weights)));
+        StoreGatheredStep(_mm256_packus_epi32(h0, h1), dst + 12 * g);
+    }
+}
+
 // Method 2 for the gathering tables (RowTables::PairsGathered), four
 // destination pixels a step, two in each 128-bit lane. A pixel's window is
 // the 8 source bytes from its left pixel, of which the first three are the
@@ -268,9 +410,7 @@ VS_TARGET_AVX2 void GatheredRows(const BilinearMethod& method, std::int32_t y0,
     // Steps of four whose last 8-byte store, 6 bytes past its pixels,
     // stays within the row.
     const std::size_t store_steps = row_bytes >= 2 ? (row_bytes - 2) / 12 : 0;
-    const __m256i order =
-        _mm256_setr_epi8(0, 3, 1, 4, 2, 5, 8, 11, 9, 12, 10, 13, -1, -1, -1, -1,  //
-                         0, 3, 1, 4, 2, 5, 8, 11, 9, 12, 10, 13, -1, -1, -1, -1);
+    const __m256i order = GatherOrder();
     const __m256i first_weights = _mm256_setr_epi32(0, 0, 0, 1, 2, 2, 2, 3);
     const __m256i second_weights = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
     const __m256i zero = _mm256_setzero_si256();
@@ -290,7 +430,13 @@ VS_TARGET_AVX2 void GatheredRows(const BilinearMethod& method, std::int32_t y0,
         std::size_t steps = store_steps;
         while (steps > 0 && row1 + left[4 * steps - 1] + 8 > src_end) --steps;
         const __m256i row_weights = _mm256_set1_epi32(int(ry0 | (ry << 16)));
-        for (std::size_t g = 0; g < steps; ++g) {
+        const auto mult = RowMultiplierAvx2(ry0 + ry, ry);
+        if (mult) {
+            GatheredRowByMultiplier(mult->swap ? row1 : row0, mult->swap ? row0 : row1,
+                                    mult->m, left, pixel_weights, div_x, ahead0, ahead1, dst,
+                                    steps);
+        }
+        for (std::size_t g = mult ? steps : 0; g < steps; ++g) {
             const std::int32_t* at = left + 4 * g;
             _mm_prefetch(reinterpret_cast<const char*>(ahead0 + at[0]), _MM_HINT_T0);
             _mm_prefetch(reinterpret_cast<const char*>(ahead0 + at[2]), _MM_HINT_T0);
@@ -310,14 +456,7 @@ VS_TARGET_AVX2 void GatheredRows(const BilinearMethod& method, std::int32_t y0,
             const __m256i w1 = _mm256_permutevar8x32_epi32(w, second_weights);
             const __m256i h0 = div_x(_mm256_madd_epi16(_mm256_packus_epi32(v0, v1), w0));
             const __m256i h1 = div_x(_mm256_madd_epi16(_mm256_packus_epi32(v2, v2), w1));
-            const __m256i words = _mm256_packus_epi32(h0, h1);
-            const __m256i bytes = _mm256_packus_epi16(words, words);
-            // Six bytes from each lane; the two after them are written over
-            // by the next step.
-            std::uint8_t* out = dst + 12 * g;
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 6),
-                             _mm256_extracti128_si256(bytes, 1));
+            StoreGatheredStep(_mm256_packus_epi32(h0, h1), dst + 12 * g);
         }
         for (std::size_t k = 4 * steps; k < width; ++k) {
             for (int c = 0; c < 3; ++c) {
@@ -355,6 +494,19 @@ VS_TARGET_AVX2 void Across(const BilinearMethod::RowTables& t, const std::uint8_
 constexpr BufferedSteps kAvx2Steps = {DownRows, DownGathered, Across};
 
 }  // namespace
+
+VS_TARGET_AVX2 std::optional<RowMultiplier> RowMultiplierAvx2(std::uint32_t den,
+                                                              std::uint32_t r) {
+    if (den > std::uint32_t(std::numeric_limits<std::int16_t>::max()) || r > den) {
+        return std::nullopt;
+    }
+    const bool swap = r > den - r;
+    const std::uint32_t w = swap ? den - r : r;
+    if (w == 0) return RowMultiplier{swap, 0};
+    const auto m = WordMultiplier(std::int32_t(den), std::int32_t(w));
+    if (!m) return std::nullopt;
+    return RowMultiplier{swap, *m};
+}
 
 VS_TARGET_AVX2 void ShuffledPairsAvx2(const std::uint8_t* vert,
                                       const BilinearMethod::RowTables& t, std::uint8_t* out,

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "core/exact_division.h"
 #include "scale/resample_kernels.h"
@@ -81,6 +82,27 @@ struct BufferedSteps {
 // Destination rows [y0, y1) the buffered way, by the given steps.
 void BufferedRows(const BilinearMethod& method, std::int32_t y0, std::int32_t y1,
                   const BufferedSteps& steps);
+
+// A row pair whose vertical values can be made in 16-bit lanes. The value
+// (a * (D - r) + b * r) / D of a byte a over a byte b, D = DstMaxY, is
+// a + floor((b - a) * r / D), or b + floor((a - b) * (D - r) / D) with the
+// rows swapped; taking the swap where r > D - r, the weight w = min(r, D - r)
+// is at most D / 2, and m stands for w / D if
+// floor(d * m / 2^16) == floor(d * w / D) for every d in [-255, 255], which
+// a 16-bit multiply-high gives for sixteen bytes at once. Many weights admit
+// such an m, but none whose w / D is a fraction with a denominator below
+// 256 (other than 0): some d then lands exactly on an integer, which no
+// other m reaches from both sides.
+struct RowMultiplier {
+    bool swap;  // b is the base: the second row weighs more
+    std::int16_t m;
+};
+
+// The multiplier of the weight r of the second row (0 <= r <= den), if one
+// is exact for every difference d; for divisors den up to 32767. Checks all the d at
+// once in vector lanes; defined on x86-64 only (bilinear_avx2.cpp), for a
+// processor with AVX2.
+std::optional<RowMultiplier> RowMultiplierAvx2(std::uint32_t den, std::uint32_t r);
 
 // The AVX2 kernel's step across through the shuffle tables
 // (RowTables::Shuffled), dividing by HighDivX: one destination row of n
