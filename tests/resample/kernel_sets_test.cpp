@@ -90,6 +90,10 @@ std::vector<Size4> Sizes(std::mt19937& rng) {
         // 13 pixels around the steps' ends, sources without row padding.
         {64, 5, 4, 3},    {65, 5, 5, 3},    {97, 6, 6, 4},     {100, 5, 7, 2},
         {128, 3, 9, 3},   {96, 4, 13, 4},   {4000, 3, 500, 2}, {4000, 3, 2, 3},
+        // More than 256 rows, so that some row weights have 16-bit multipliers
+        // and others not: shuffled and gathered, shrinking and enlarging down.
+        {300, 900, 170, 613}, {301, 1201, 211, 499}, {300, 200, 601, 701},
+        {1000, 700, 130, 333}, {997, 301, 61, 419},
     };
     std::uniform_int_distribution<std::int32_t> side(1, 70), dst_side(2, 150);
     for (int n = 0; n < 60; ++n) sizes.push_back({side(rng), side(rng), dst_side(rng), dst_side(rng)});
