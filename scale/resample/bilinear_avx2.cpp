@@ -13,6 +13,10 @@
 //   from the source rows and weighed down and across in registers.
 // - Otherwise the buffered rows of the baseline (bilinear_rows.h), with
 //   vector loops for their two steps.
+//
+// In the first two, a row pair whose weight has an exact 16-bit multiplier
+// (RowMultiplier) goes down the rows sixteen bytes per multiply-high
+// instead of eight per float division.
 #include <immintrin.h>
 
 #include <cstring>
