@@ -19,8 +19,8 @@ inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNotPrinted = 3;
 
-// Ignores SIGPIPE and holds any standard stream that is closed at start, so
-// that no file the tool opens takes its number.
+// Ignores SIGPIPE and SIGXFSZ, and holds any standard stream that is closed at
+// start, so that no file the tool opens takes its number.
 void PrepareStandardStreams();
 
 // "LABEL: X.XXX ms" for one run; for more, "LABEL: median X.XXX ms, min

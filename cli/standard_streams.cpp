@@ -16,6 +16,11 @@ void PrepareStandardStreams() {
     // A closed pipe on stdout turns into EPIPE on the write, reported by
     // FinishPrinting, instead of ending the tool by SIGPIPE.
     ::signal(SIGPIPE, SIG_IGN);
+    // A write past the file-size limit fails with EFBIG, which the save
+    // reports, on whichever thread writes. Each save also holds the signal
+    // back on its own thread, but an emulated process (qemu's user mode)
+    // may hand it to another thread, where it would end the tool.
+    ::signal(SIGXFSZ, SIG_IGN);
     // A stream closed at start would hand its number to the first file
     // opened, and a line printed later would land in that file. Each closed
     // one is held by /dev/null opened for reading only, so that a write to
