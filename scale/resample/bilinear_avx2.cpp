@@ -319,9 +319,11 @@ VS_TARGET_AVX2 void ShuffledRows(const BilinearMethod& method, std::int32_t y0,
         } else {
             WeighPairs(row0, row1, ry0, ry, t.DivY, vert.data(), src_row_bytes);
         }
+        // The next row's sources, past the band's end too: the thread that
+        // ends a band most often takes the band after it next.
         const std::uint8_t* ahead = nullptr;
         const std::uint8_t* ahead_end = nullptr;
-        if (i + 1 < y1) {
+        if (i + 1 < f.Dst.height) {
             const SourceRows next = SourceRowsOf(f, i + 1);
             if (next.sy != sy) {
                 ahead = next.row0;
