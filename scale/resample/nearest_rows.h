@@ -10,6 +10,12 @@
 
 namespace scale {
 
+// The source row of destination row i: the one at or before its exact
+// position, floor(SrcMaxY * i / DstMaxY).
+inline std::int32_t NearestSourceRow(const ScaleFrame& f, std::int32_t i) {
+    return std::int32_t(std::int64_t{f.SrcMaxY()} * i / f.DstMaxY());
+}
+
 // Makes one destination row, `out`, from its source row `src`.
 using NearestRowFn = void (*)(const NearestMethod& method, const std::uint8_t* src,
                               std::uint8_t* out);

@@ -7,6 +7,7 @@
 
 #include "bilinear_rows.h"
 #include "cubic_rows.h"
+#include "nearest_rows.h"
 
 namespace scale {
 
@@ -38,7 +39,7 @@ struct LowHigh {
 
 RowSpan NearestSourceRows(const ScaleFrame& f, std::int32_t y0, std::int32_t y1) {
     return SpanOver(y0, y1, [&](std::int32_t i) {
-        const auto sy = std::int32_t(std::int64_t{f.SrcMaxY()} * i / f.DstMaxY());
+        const std::int32_t sy = NearestSourceRow(f, i);
         return LowHigh{sy, sy};
     });
 }
