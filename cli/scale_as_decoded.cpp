@@ -30,15 +30,13 @@ void ScaleAsDecoded::Start(std::int32_t width, std::int32_t height, std::int32_t
 }
 
 void ScaleAsDecoded::StartEngine(const std::uint8_t* sourcePixels) {
-    const auto start = std::chrono::steady_clock::now();
-    struct CountTime {
-        ScaleAsDecoded& self;
-        std::chrono::steady_clock::time_point start;
-        ~CountTime() {
-            const std::lock_guard<std::mutex> lock(self.busyMutex_);
-            self.busy_ += std::chrono::steady_clock::now() - start;
-        }
-    } count{*this, start};
+    // Making the result and its tables is the engine's work too.
+    WorkBegins();
+    PlanBands(sourcePixels);
+    WorkEnds();
+}
+
+void ScaleAsDecoded::PlanBands(const std::uint8_t* sourcePixels) {
     source_ = sourcePixels;
     const core::ConstView source{sourcePixels, width_, height_, std::int64_t(stride_),
                                  core::PixelFormat::Bgr24};
@@ -98,27 +96,27 @@ void ScaleAsDecoded::Final(std::span<const std::uint8_t> bytes, std::size_t offs
     MarkFinal(std::int32_t(first), std::int32_t(end));
 }
 
-void ScaleAsDecoded::BandBegins() {
+void ScaleAsDecoded::WorkBegins() {
     const std::lock_guard<std::mutex> lock(busyMutex_);
-    if (bandsRunning_++ == 0) busySince_ = std::chrono::steady_clock::now();
+    if (workRunning_++ == 0) busySince_ = std::chrono::steady_clock::now();
 }
 
-void ScaleAsDecoded::BandEnds() {
+void ScaleAsDecoded::WorkEnds() {
     const std::lock_guard<std::mutex> lock(busyMutex_);
-    if (--bandsRunning_ == 0) busy_ += std::chrono::steady_clock::now() - busySince_;
+    if (--workRunning_ == 0) busy_ += std::chrono::steady_clock::now() - busySince_;
 }
 
 void ScaleAsDecoded::RunBand(std::size_t band) {
-    BandBegins();
+    WorkBegins();
     try {
         bands_.FillBand(band);
     } catch (const std::bad_alloc&) {
-        BandEnds();
+        WorkEnds();
         const std::lock_guard<std::mutex> lock(mutex_);
         failed_ = true;
         return;
     }
-    BandEnds();
+    WorkEnds();
     const scale::RowSpan rows = bands_.DestRows(band);
     const std::size_t stride = std::size_t(result_.WidthBytes());
     const std::size_t offset = std::size_t(rows.begin) * stride;

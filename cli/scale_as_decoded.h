@@ -58,16 +58,18 @@ public:
 private:
     // With mutex_ held.
     void StartEngine(const std::uint8_t* sourcePixels);
+    void PlanBands(const std::uint8_t* sourcePixels);
     void MarkFinal(std::int32_t row0, std::int32_t row1);
     void RunBand(std::size_t band);
-    void BandBegins();
-    void BandEnds();
+    // Around each stretch of the engine's work, for EngineMilliseconds.
+    void WorkBegins();
+    void WorkEnds();
 
     std::int32_t method_;
     // The engine's working time: busy_ so far, and since busySince_ while
-    // bandsRunning_ is above 0.
+    // workRunning_ is above 0.
     std::mutex busyMutex_;
-    int bandsRunning_ = 0;
+    int workRunning_ = 0;
     std::chrono::steady_clock::time_point busySince_;
     std::chrono::steady_clock::duration busy_{};
     // Before the writer, which writes from it until it ends.
