@@ -227,6 +227,11 @@ VS_TARGET_AVX2 std::optional<std::int16_t> WordMultiplier(std::int32_t den, std:
     return std::nullopt;
 }
 
+// base + floor((other - base) * m / 2^16) in each 16-bit lane.
+VS_TARGET_AVX2 inline __m256i DownByMultiplier(__m256i base, __m256i other, __m256i vm) {
+    return _mm256_add_epi16(base, _mm256_mulhi_epi16(_mm256_sub_epi16(other, base), vm));
+}
+
 // out[b] = base[b] + floor((other[b] - base[b]) * m / 2^16) for b < n, 32
 // bytes a step (RowMultiplier).
 VS_TARGET_AVX2 void WeighRowsByMultiplier(const std::uint8_t* base, const std::uint8_t* other,
@@ -239,9 +244,8 @@ VS_TARGET_AVX2 void WeighRowsByMultiplier(const std::uint8_t* base, const std::u
         const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(other + b));
         const __m256i xl = _mm256_unpacklo_epi8(x, zero), xh = _mm256_unpackhi_epi8(x, zero);
         const __m256i yl = _mm256_unpacklo_epi8(y, zero), yh = _mm256_unpackhi_epi8(y, zero);
-        const __m256i vl = _mm256_add_epi16(xl, _mm256_mulhi_epi16(_mm256_sub_epi16(yl, xl), vm));
-        const __m256i vh = _mm256_add_epi16(xh, _mm256_mulhi_epi16(_mm256_sub_epi16(yh, xh), vm));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + b), _mm256_packus_epi16(vl, vh));
+        const __m256i low = DownByMultiplier(xl, yl, vm), high = DownByMultiplier(xh, yh, vm);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + b), _mm256_packus_epi16(low, high));
     }
     for (; b < n; ++b) {
         const std::int32_t d = std::int32_t(other[b]) - std::int32_t(base[b]);
@@ -367,6 +371,31 @@ VS_TARGET_AVX2 inline void StoreGatheredStep(__m256i words, std::uint8_t* out) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 6), _mm256_extracti128_si256(bytes, 1));
 }
 
+// The source bytes of the next row's step at the same windows, fetched
+// into the cache.
+VS_TARGET_AVX2 inline void FetchNextRows(const std::uint8_t* ahead0, const std::uint8_t* ahead1,
+                                         const std::int32_t* at) {
+    _mm_prefetch(reinterpret_cast<const char*>(ahead0 + at[0]), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(ahead0 + at[2]), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(ahead1 + at[0]), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(ahead1 + at[2]), _MM_HINT_T0);
+}
+
+// A step across: the (left, right) word pairs of the first and the second
+// pixel of each lane weighed by the step's four pixel weights, divided and
+// stored.
+VS_TARGET_AVX2 inline void StoreAcross(__m256i first, __m256i second,
+                                       const std::uint32_t* step_weights,
+                                       const ReciprocalDivision& div_x, std::uint8_t* out) {
+    const __m256i w =
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(step_weights)));
+    const __m256i w0 = _mm256_permutevar8x32_epi32(w, _mm256_setr_epi32(0, 0, 0, 1, 2, 2, 2, 3));
+    const __m256i w1 = _mm256_permutevar8x32_epi32(w, _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3));
+    const __m256i h0 = div_x(_mm256_madd_epi16(first, w0));
+    const __m256i h1 = div_x(_mm256_madd_epi16(second, w1));
+    StoreGatheredStep(_mm256_packus_epi32(h0, h1), out);
+}
+
 // The steps of GatheredRows for a row pair with a multiplier: the same
 // windows and weights, the values down the rows made in 16-bit lanes
 // (WeighRowsByMultiplier) straight as the word pairs across.
@@ -378,29 +407,17 @@ VS_TARGET_AVX2 void GatheredRowByMultiplier(const std::uint8_t* base, const std:
                                             const std::uint8_t* ahead1, std::uint8_t* dst,
                                             std::size_t steps) {
     const __m256i order = GatherOrder();
-    const __m256i first_weights = _mm256_setr_epi32(0, 0, 0, 1, 2, 2, 2, 3);
-    const __m256i second_weights = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i vm = _mm256_set1_epi16(m);
     for (std::size_t g = 0; g < steps; ++g) {
         const std::int32_t* at = left + 4 * g;
-        _mm_prefetch(reinterpret_cast<const char*>(ahead0 + at[0]), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(ahead0 + at[2]), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(ahead1 + at[0]), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(ahead1 + at[2]), _MM_HINT_T0);
+        FetchNextRows(ahead0, ahead1, at);
         const __m256i x = _mm256_shuffle_epi8(Windows4(base, at), order);
         const __m256i y = _mm256_shuffle_epi8(Windows4(other, at), order);
         const __m256i xl = _mm256_unpacklo_epi8(x, zero), xh = _mm256_unpackhi_epi8(x, zero);
         const __m256i yl = _mm256_unpacklo_epi8(y, zero), yh = _mm256_unpackhi_epi8(y, zero);
-        const __m256i vl = _mm256_add_epi16(xl, _mm256_mulhi_epi16(_mm256_sub_epi16(yl, xl), vm));
-        const __m256i vh = _mm256_add_epi16(xh, _mm256_mulhi_epi16(_mm256_sub_epi16(yh, xh), vm));
-        const __m256i w = _mm256_castsi128_si256(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel_weights + 4 * g)));
-        const __m256i h0 =
-            div_x(_mm256_madd_epi16(vl, _mm256_permutevar8x32_epi32(w, first_weights)));
-        const __m256i h1 =
-            div_x(_mm256_madd_epi16(vh, _mm256_permutevar8x32_epi32(w, second_weights)));
-        StoreGatheredStep(_mm256_packus_epi32(h0, h1), dst + 12 * g);
+        StoreAcross(DownByMultiplier(xl, yl, vm), DownByMultiplier(xh, yh, vm),
+                    pixel_weights + 4 * g, div_x, dst + 12 * g);
     }
 }
 
@@ -429,8 +446,6 @@ VS_TARGET_AVX2 void GatheredRows(const BilinearMethod& method, std::int32_t y0,
     // stays within the row.
     const std::size_t store_steps = row_bytes >= 2 ? (row_bytes - 2) / 12 : 0;
     const __m256i order = GatherOrder();
-    const __m256i first_weights = _mm256_setr_epi32(0, 0, 0, 1, 2, 2, 2, 3);
-    const __m256i second_weights = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
     const __m256i zero = _mm256_setzero_si256();
 
     for (std::int32_t i = y0; i < y1; ++i) {
@@ -456,10 +471,7 @@ VS_TARGET_AVX2 void GatheredRows(const BilinearMethod& method, std::int32_t y0,
         }
         for (std::size_t g = mult ? steps : 0; g < steps; ++g) {
             const std::int32_t* at = left + 4 * g;
-            _mm_prefetch(reinterpret_cast<const char*>(ahead0 + at[0]), _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(ahead0 + at[2]), _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(ahead1 + at[0]), _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(ahead1 + at[2]), _MM_HINT_T0);
+            FetchNextRows(ahead0, ahead1, at);
             const __m256i a = _mm256_shuffle_epi8(Windows4(row0, at), order);
             const __m256i c = _mm256_shuffle_epi8(Windows4(row1, at), order);
             // Down the rows: the 12 (row0, row1) pairs of each lane.
@@ -468,13 +480,8 @@ VS_TARGET_AVX2 void GatheredRows(const BilinearMethod& method, std::int32_t y0,
             const __m256i v1 = div_y(_mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), row_weights));
             const __m256i v2 = div_y(_mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero), row_weights));
             // Across: (left, right) word pairs of the lane's two pixels.
-            const __m256i w = _mm256_castsi128_si256(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel_weights + 4 * g)));
-            const __m256i w0 = _mm256_permutevar8x32_epi32(w, first_weights);
-            const __m256i w1 = _mm256_permutevar8x32_epi32(w, second_weights);
-            const __m256i h0 = div_x(_mm256_madd_epi16(_mm256_packus_epi32(v0, v1), w0));
-            const __m256i h1 = div_x(_mm256_madd_epi16(_mm256_packus_epi32(v2, v2), w1));
-            StoreGatheredStep(_mm256_packus_epi32(h0, h1), dst + 12 * g);
+            StoreAcross(_mm256_packus_epi32(v0, v1), _mm256_packus_epi32(v2, v2),
+                        pixel_weights + 4 * g, div_x, dst + 12 * g);
         }
         for (std::size_t k = 4 * steps; k < width; ++k) {
             for (int c = 0; c < 3; ++c) {
