@@ -51,7 +51,9 @@ TEST(RowMultiplierTest, IsExactForEveryDifferenceAndMissesNone) {
             }
         }
         // Most weights of a divisor that is no small fraction's denominator have one.
-        if (den == 999 || den == 1499) EXPECT_GT(found, int(den) * 8 / 10) << den;
+        if (den == 999 || den == 1499) {
+            EXPECT_GT(found, int(den) * 8 / 10) << den;
+        }
     }
     EXPECT_FALSE(scale::RowMultiplierAvx2(32768, 1));
     EXPECT_FALSE(scale::RowMultiplierAvx2(10, 11));
