@@ -26,7 +26,17 @@ void ScaleAsDecoded::Start(std::int32_t width, std::int32_t height, std::int32_t
     stride_ = std::size_t(stride);
     resultWidth_ = resultWidth;
     resultHeight_ = resultHeight;
-    writer_.Start(resultWidth, resultHeight);
+    const std::int64_t resultStride = scale::CalcWidthBytes(resultWidth, 24);
+    const std::int64_t resultPixels = resultStride * resultHeight;
+    // No surface is made whose pixels pass 31 bits; the file system decides
+    // whether the result is made in place.
+    if (resultStride > 0 && resultHeight > 0 && resultPixels <= INT32_MAX &&
+        inPlace_.OpenInParts(path_, scale::ClsDIB::BMPPixelOffset(24) + std::size_t(resultPixels))) {
+        result_.PlaceNextPixels({inPlace_.Bytes(), inPlace_.Size()}, scale::ClsDIB::BMPPixelOffset(24));
+        madeInPlace_ = true;
+    } else {
+        writer_.Start(resultWidth, resultHeight);
+    }
 }
 
 void ScaleAsDecoded::StartEngine(const std::uint8_t* sourcePixels) {
@@ -107,21 +117,33 @@ void ScaleAsDecoded::WorkEnds() {
 }
 
 void ScaleAsDecoded::RunBand(std::size_t band) {
+    const scale::RowSpan rows = bands_.DestRows(band);
+    const std::size_t stride = std::size_t(result_.WidthBytes());
+    const std::size_t offset = std::size_t(rows.begin) * stride;
+    const std::size_t size = std::size_t(rows.end - rows.begin) * stride;
     WorkBegins();
-    try {
-        bands_.FillBand(band);
-    } catch (const std::bad_alloc&) {
-        WorkEnds();
+    // In the file, a band gives itself its pages first, as a band in memory
+    // takes its own on its first stores.
+    bool filled = !madeInPlace_ || inPlace_.Reserve(scale::ClsDIB::BMPPixelOffset(24) + offset, size);
+    if (filled) {
+        try {
+            bands_.FillBand(band);
+        } catch (const std::bad_alloc&) {
+            filled = false;
+        }
+    }
+    WorkEnds();
+    if (!filled) {
         const std::lock_guard<std::mutex> lock(mutex_);
         failed_ = true;
         return;
     }
-    WorkEnds();
-    const scale::RowSpan rows = bands_.DestRows(band);
-    const std::size_t stride = std::size_t(result_.WidthBytes());
-    const std::size_t offset = std::size_t(rows.begin) * stride;
+    if (madeInPlace_) {
+        inPlace_.Release(scale::ClsDIB::BMPPixelOffset(24) + offset, size);
+        return;
+    }
     const std::lock_guard<std::mutex> lock(writerMutex_);
-    writer_.Final({result_.DataPtr() + offset, std::size_t(rows.end - rows.begin) * stride}, offset);
+    writer_.Final({result_.DataPtr() + offset, size}, offset);
 }
 
 void ScaleAsDecoded::Abandoned() {
@@ -157,6 +179,8 @@ double ScaleAsDecoded::EngineMilliseconds() const {
     return std::chrono::duration<double, std::milli>(busy_).count();
 }
 
-bool ScaleAsDecoded::Save(std::string* why) { return writer_.Save(result_, why); }
+bool ScaleAsDecoded::Save(std::string* why) {
+    return madeInPlace_ ? result_.SaveBMP(inPlace_, why) : writer_.Save(result_, why);
+}
 
 }  // namespace cli

@@ -1,10 +1,13 @@
 // vscale scale's result made while its picture is still decoded: as the
 // decoder reports source rows final (in any order), each band of the
-// result whose source rows are all final is filled on the engine's threads
-// and handed to a writer (OutputAsDecoded) that puts it at its place in the
-// output's temporary file and starts its way to the disk. The disk thus
-// takes the result almost from the start; the save then writes the headers
-// and what is left, syncs and renames, as it always does.
+// result whose source rows are all final is filled on the engine's threads.
+// On a RAM disk the result is made straight in the output's temporary file,
+// mapped, each band giving itself its pages as it starts (on a RAM disk,
+// writing the file would copy it under one lock, one page after the other).
+// Elsewhere each band is handed to a writer (OutputAsDecoded) that puts it
+// at its place in the temporary file and starts its way to the disk. The
+// disk thus takes the result almost from the start; the save then writes
+// the headers and what is left, syncs and renames, as it always does.
 #pragma once
 
 #include <chrono>
@@ -18,6 +21,7 @@
 #include <tbb/task_group.h>
 
 #include "output_as_decoded.h"
+#include "platform/replace_file.h"
 #include "scale/scale_in_bands.h"
 #include "scale/surface.h"
 
@@ -26,14 +30,15 @@ namespace cli {
 class ScaleAsDecoded final : public scale::PixelsFinal {
 public:
     // For methods that ScaleInBands cuts into bands.
-    ScaleAsDecoded(std::string path, std::int32_t method) : method_(method), writer_(std::move(path)) {}
+    ScaleAsDecoded(std::string path, std::int32_t method)
+        : path_(path), method_(method), writer_(std::move(path)) {}
     // Waits for the bands in flight; a result not saved goes with its file.
     ~ScaleAsDecoded() noexcept override;
     ScaleAsDecoded(const ScaleAsDecoded&) = delete;
     ScaleAsDecoded& operator=(const ScaleAsDecoded&) = delete;
 
     // For the load's PictureSized: the picture's size and the result's;
-    // starts the writer. Once only.
+    // opens the output's file in place or starts the writer. Once only.
     void Start(std::int32_t width, std::int32_t height, std::int32_t resultWidth,
                std::int32_t resultHeight);
     // Source bytes final: whole rows, in any order, from any decoding thread.
@@ -65,6 +70,7 @@ private:
     void WorkBegins();
     void WorkEnds();
 
+    std::string path_;
     std::int32_t method_;
     // The engine's working time: busy_ so far, and since busySince_ while
     // workRunning_ is above 0.
@@ -72,6 +78,10 @@ private:
     int workRunning_ = 0;
     std::chrono::steady_clock::time_point busySince_;
     std::chrono::steady_clock::duration busy_{};
+    // The output's file when the result is made in it; then before the
+    // result, whose pixels it holds, and without a writer.
+    platform::FileReplacement inPlace_;
+    bool madeInPlace_ = false;
     // Before the writer, which writes from it until it ends.
     scale::ClsDIB result_;
     OutputAsDecoded writer_;

@@ -22,6 +22,11 @@
 #include <random>
 #include <vector>
 
+// From Linux 5.14; older kernels refuse it with EINVAL.
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
 namespace platform {
 
 namespace {
@@ -203,6 +208,11 @@ bool WritePieces(int fd, std::span<const FilePiece> pieces) {
     return true;
 }
 
+std::size_t PageSize() {
+    static const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+    return page;
+}
+
 // File systems on which a file is made in place: there fallocate gives the
 // pages themselves, so that storing into them needs no more room, and they
 // fault in cheaply on all cores. On a disk's file system each first store
@@ -314,15 +324,20 @@ FileReplacement::~FileReplacement() {
 }
 
 bool FileReplacement::Open(const std::string& FileName, std::size_t size, std::string* why) {
-    return MakeTemporary(FileName, size, true, why);
+    return MakeTemporary(FileName, size, Making::Mapped, why);
 }
 
 bool FileReplacement::OpenForWrites(const std::string& FileName, std::size_t size, std::string* why) {
-    return MakeTemporary(FileName, size, false, why);
+    return MakeTemporary(FileName, size, Making::Written, why);
 }
 
-bool FileReplacement::MakeTemporary(const std::string& FileName, std::size_t size, bool inPlace,
+bool FileReplacement::OpenInParts(const std::string& FileName, std::size_t size, std::string* why) {
+    return MakeTemporary(FileName, size, Making::MappedInParts, why);
+}
+
+bool FileReplacement::MakeTemporary(const std::string& FileName, std::size_t size, Making making,
                                     std::string* why) {
+    const bool inPlace = making != Making::Written;
     if (temp_ != nullptr) {
         SetWhy(why, "the file is already open");
         return false;
@@ -359,15 +374,59 @@ bool FileReplacement::MakeTemporary(const std::string& FileName, std::size_t siz
     }
     // A store into a mapped page that the file system has no room for ends
     // the process (SIGBUS) instead of failing a call. The pages are
-    // therefore all given here, where a full disk or a size limit is an
-    // error like any other.
-    if (::fallocate(temp->fd(), 0, 0, off_t(size)) != 0) return temp->Fail(cannot, why);
+    // therefore given before any store, here or by Reserve, where a full
+    // disk is an error like any other. The size is set either way, so that
+    // a size limit is met here.
+    byParts_ = making == Making::MappedInParts;
+    reserveError_ = 0;
+    if (byParts_ ? ::ftruncate(temp->fd(), off_t(size)) != 0
+                 : ::fallocate(temp->fd(), 0, 0, off_t(size)) != 0) {
+        return temp->Fail(cannot, why);
+    }
     void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, temp->fd(), 0);
     if (mapped == MAP_FAILED) return temp->Fail(cannot, why);
     bytes_ = static_cast<std::uint8_t*>(mapped);
     size_ = size;
     temp_ = std::move(temp);
     return true;
+}
+
+bool FileReplacement::Reserve(std::size_t offset, std::size_t size, std::string* why) {
+    if (temp_ == nullptr || bytes_ == nullptr || offset > size_ || size > size_ - offset) {
+        SetWhy(why, "the bytes do not fit in the file");
+        return false;
+    }
+    if (!byParts_ || size == 0) return true;
+    // From the page the part starts in; the length may end inside a page.
+    const std::size_t page = PageSize();
+    const std::size_t begin = offset / page * page;
+    const std::size_t length = offset + size - begin;
+    int err = 0;
+    do {
+        err = ::madvise(bytes_ + begin, length, MADV_POPULATE_WRITE) == 0 ? 0 : errno;
+    } while (err == EINTR);
+    if (err == EINVAL) {
+        // A kernel before 5.14 cannot fill a mapping's pages in advance; the
+        // file system then gives them one part after the other.
+        err = ::fallocate(temp_->fd(), 0, off_t(begin), off_t(length)) == 0 ? 0 : errno;
+    }
+    if (err == 0) return true;
+    // A page that could not be had (the store would have raised SIGBUS) is
+    // the file system's lack of room.
+    if (err == EFAULT) err = ENOSPC;
+    int none = 0;
+    reserveError_.compare_exchange_strong(none, err);
+    SetWhy(why, ErrnoText("cannot write " + temp_->target(), err));
+    return false;
+}
+
+void FileReplacement::Release(std::size_t offset, std::size_t size) {
+    if (!byParts_ || bytes_ == nullptr || offset > size_ || size > size_ - offset) return;
+    const std::size_t page = PageSize();
+    const std::size_t begin = (offset + page - 1) / page * page;
+    const std::size_t end = (offset + size) / page * page;
+    // Advice only: the bytes are in the file whether or not it is taken.
+    if (begin < end) ::madvise(bytes_ + begin, end - begin, MADV_DONTNEED);
 }
 
 bool FileReplacement::Write(std::size_t offset, FilePiece bytes, std::string* why) {
@@ -428,6 +487,11 @@ bool FileReplacement::Commit(std::string* why) {
     if (bytes_ == nullptr && !Unwritten().empty()) {
         temp_.reset();
         SetWhy(why, "the file was not written in full");
+        return false;
+    }
+    if (const int err = reserveError_.load(); err != 0) {
+        SetWhy(why, ErrnoText("cannot write " + temp_->target(), err));
+        temp_.reset();
         return false;
     }
     // fsync takes the pages written through the mapping as written ones.

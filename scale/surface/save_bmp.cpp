@@ -113,9 +113,12 @@ bool ClsDIB::SaveBMP(platform::FileReplacement& file, std::string* why) const {
         }
         return file.Commit(why);
     }
-    std::memcpy(file.Bytes(), head.data(), head.size());
+    // A file opened in parts has pages only where they were reserved.
     std::uint8_t* pixels = file.Bytes() + head.size();
-    if (pixels != DataPtr_) CopyOnAllCores(pixels, DataPtr_, static_cast<std::size_t>(DataSize()));
+    const bool copied = pixels != DataPtr_;
+    if (!file.Reserve(0, copied ? file.Size() : head.size(), why)) return false;
+    std::memcpy(file.Bytes(), head.data(), head.size());
+    if (copied) CopyOnAllCores(pixels, DataPtr_, static_cast<std::size_t>(DataSize()));
     return file.Commit(why);
 }
 

@@ -336,22 +336,35 @@ TEST_F(SaveBMPTest, AFileMadeInPlaceOnARamDiskHoldsTheSameBytes) {
     };
 
     ClsDIB reference;
-    ASSERT_TRUE(reference.Create(37, 5, 24));
+    ASSERT_TRUE(reference.Create(37, 100, 24));  // three pages and a bit
     FillCounting(reference);
     ASSERT_TRUE(reference.SaveBMP((dir_ / "reference.bmp").string()));
     const Bytes want = ReadFile(dir_ / "reference.bmp");
 
-    for (const bool placed : {true, false}) {
-        platform::FileReplacement file;
-        ASSERT_TRUE(file.Open((ram / "out.bmp").string(), reference.BMPFileSize()));
-        ClsDIB s;
-        if (placed) s.PlaceNextPixels({file.Bytes(), file.Size()}, ClsDIB::BMPPixelOffset(24));
-        ASSERT_TRUE(s.CreateToOverwrite(37, 5, 24));
-        EXPECT_EQ(s.DataPtr() == file.Bytes() + 54, placed);
-        FillCounting(s);
-        ASSERT_TRUE(s.SaveBMP(file));
-        EXPECT_EQ(ReadFile(ram / "out.bmp"), want) << placed;
-        EXPECT_FALSE(file.Commit());
+    // Opened in parts, the pixels made in the file have their pages given
+    // row by row, and the headers get theirs from the save; copied pixels
+    // get theirs from the save too.
+    for (const bool inParts : {false, true}) {
+        for (const bool placed : {true, false}) {
+            SCOPED_TRACE(std::string(inParts ? "in parts, " : "") + (placed ? "placed" : "copied"));
+            platform::FileReplacement file;
+            const std::string path = (ram / "out.bmp").string();
+            ASSERT_TRUE(inParts ? file.OpenInParts(path, reference.BMPFileSize())
+                                : file.Open(path, reference.BMPFileSize()));
+            ClsDIB s;
+            if (placed) s.PlaceNextPixels({file.Bytes(), file.Size()}, ClsDIB::BMPPixelOffset(24));
+            ASSERT_TRUE(s.CreateToOverwrite(37, 100, 24));
+            EXPECT_EQ(s.DataPtr() == file.Bytes() + 54, placed);
+            for (std::size_t row = 0; placed && row < 100; ++row) {
+                ASSERT_TRUE(file.Reserve(54 + row * 112, 112));
+            }
+            EXPECT_FALSE(file.Reserve(file.Size() - 1, 2));
+            FillCounting(s);
+            if (placed) file.Release(54 + 10 * 112, 80 * 112);  // stays in the file
+            ASSERT_TRUE(s.SaveBMP(file));
+            EXPECT_EQ(ReadFile(ram / "out.bmp"), want);
+            EXPECT_FALSE(file.Commit());
+        }
     }
 
     // A file of another size is refused and, never committed, leaves nothing.

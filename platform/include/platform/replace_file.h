@@ -4,6 +4,7 @@
 // goes through here.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -61,6 +62,25 @@ public:
     // decoder finishes them, while the disk already takes the pieces
     // written before. Checks and failures are Open's.
     bool OpenForWrites(const std::string& FileName, std::size_t size, std::string* why = nullptr);
+    // Open for a content made in parts on several threads at once: the
+    // pages are not given here but by Reserve, part by part, each on the
+    // thread about to make that part. They then come in on all cores
+    // instead of one after the other under the file's lock. Checks and
+    // failures are Open's.
+    bool OpenInParts(const std::string& FileName, std::size_t size, std::string* why = nullptr);
+    // Gives the pages of the `size` bytes at `offset` of a file opened in
+    // parts; a part must have them before its first store. From any number
+    // of threads at once. False, with `why` set, when the bytes lie outside
+    // the file or the file system has no room for them; such a file is
+    // never committed. True at once for a file opened by Open.
+    bool Reserve(std::size_t offset, std::size_t size, std::string* why = nullptr);
+    // The `size` bytes at `offset` of a file opened in parts are made: the
+    // whole pages among them leave this process's memory, and stay in the
+    // file (a later access maps them again). Unmapping them there, on the
+    // threads that made them, spares the end of the process a long serial
+    // unmapping. From any number of threads at once; nothing for a file
+    // opened by Open.
+    void Release(std::size_t offset, std::size_t size);
     // The mapped content after a successful Open, else null.
     std::uint8_t* Bytes() const { return bytes_; }
     std::size_t Size() const { return size_; }
@@ -80,11 +100,15 @@ public:
 
 private:
     class Temporary;
-    bool MakeTemporary(const std::string& FileName, std::size_t size, bool inPlace, std::string* why);
+    enum class Making { Mapped, MappedInParts, Written };
+    bool MakeTemporary(const std::string& FileName, std::size_t size, Making making, std::string* why);
 
     std::unique_ptr<Temporary> temp_;
     std::uint8_t* bytes_ = nullptr;
     std::size_t size_ = 0;
+    bool byParts_ = false;
+    // The first failure of a Reserve, as an errno; 0 while there is none.
+    std::atomic<int> reserveError_{0};
     // The parts written so far of a file opened for writes, in order, none
     // touching another.
     std::vector<std::pair<std::size_t, std::size_t>> written_;
