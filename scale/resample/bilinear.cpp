@@ -17,6 +17,7 @@
 #include <limits>
 
 #include "band_kernels.h"
+#include "bilinear_rows.h"
 #include "scale/stepped_quotient.h"
 
 namespace scale {
@@ -36,7 +37,10 @@ BilinearMethod::BilinearMethod(const ScaleFrame& frame, KernelSet kernels)
         ColR_[k] = column.Remainder();
     }
     if (kernels != KernelSet::Plain && !BuildRowTables()) kernels = KernelSet::Plain;
-    if (kernels == KernelSet::Avx2) BuildShuffleTables();
+    if (kernels == KernelSet::Avx2) {
+        tables_.RowMultipliers = WeightMultipliersAvx2(std::uint32_t(frame.DstMaxY()));
+        BuildShuffleTables();
+    }
     kernels_ = kernels;
     band_ = PickBand<Band>(kernels, BilinearRowsPlain, BilinearRowsBaseline, BilinearRowsAvx2);
 }

@@ -154,79 +154,6 @@ VS_TARGET_AVX2 void WeighPairsInWords(const std::uint8_t* r0, const std::uint8_t
     for (; b < n; ++b) out[b] = std::uint8_t(div.Scalar(std::uint32_t(r0[b]) * w0 + std::uint32_t(r1[b]) * w1));
 }
 
-// e * w mod den in each lane, for e * w below 2^18: the float quotient is
-// the floor or, on a multiple of den, one less.
-VS_TARGET_AVX2 inline __m256i Remainders(__m256i e, std::int32_t w, std::int32_t den) {
-    const __m256i vden = _mm256_set1_epi32(den);
-    const __m256i n = _mm256_mullo_epi32(e, _mm256_set1_epi32(w));
-    const __m256i q = _mm256_cvttps_epi32(
-        _mm256_mul_ps(_mm256_cvtepi32_ps(n), _mm256_set1_ps(1.0f / float(den))));
-    const __m256i r = _mm256_sub_epi32(n, _mm256_mullo_epi32(q, vden));
-    return _mm256_sub_epi32(r, _mm256_and_si256(vden, _mm256_cmpgt_epi32(r, _mm256_set1_epi32(den - 1))));
-}
-
-// Whether m = floor(w * 2^16 / den) or m + 1 stands for w / den
-// (RowMultiplier), 0 < w <= den / 2 <= 16383. Write e * m / 2^16 as
-// e * w / den + e * delta / (den * 2^16), delta = m * den - w * 2^16, and
-// rho = e * w mod den. For e = 1 .. 255, d = e and d = -e both come out
-// right exactly when
-// - delta < 0 (m): e * |delta| < rho * 2^16, that is
-//   floor(e * |delta| / 2^16) < rho;
-// - delta > 0 (m + 1): rho != 0 and floor(e * delta / 2^16) < den - rho;
-// - and always when delta = 0 (w / den is m / 2^16 itself).
-// The e go sixteen to a vector, rho stepping by 16 * w mod den.
-VS_TARGET_AVX2 std::optional<std::int16_t> WordMultiplier(std::int32_t den, std::int32_t w) {
-    const std::uint32_t scaled = std::uint32_t(w) << 16;
-    const std::uint32_t m0 = scaled / std::uint32_t(den);
-    const auto below = std::int32_t(scaled - m0 * std::uint32_t(den));  // -delta of m
-    if (below == 0) {
-        if (m0 > std::uint32_t(std::numeric_limits<std::int16_t>::max())) return std::nullopt;
-        return std::int16_t(m0);
-    }
-    const std::int32_t above = den - below;  // delta of m + 1
-
-    // rho of e = 1 .. 16, in the lane order of the 32-bit packs.
-    const __m256i e_first = _mm256_setr_epi16(1, 2, 3, 4, 9, 10, 11, 12, 5, 6, 7, 8, 13, 14, 15, 16);
-    __m256i vrho = _mm256_packs_epi32(Remainders(_mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8), w, den),
-                                      Remainders(_mm256_setr_epi32(9, 10, 11, 12, 13, 14, 15, 16), w, den));
-    const std::int32_t step = std::int32_t((std::uint32_t(w) << 4) % std::uint32_t(den));
-
-    const __m256i vden = _mm256_set1_epi16(std::int16_t(den));
-    // rho + step and rho + step - den, unsigned, the lesser is the next
-    // rho: both stay below 2^16.
-    const __m256i vstep = _mm256_set1_epi16(std::int16_t(step));
-    const __m256i step_less_den = _mm256_set1_epi16(std::int16_t(step - den));
-    const __m256i vbelow = _mm256_set1_epi16(std::int16_t(below));
-    const __m256i vabove = _mm256_set1_epi16(std::int16_t(above));
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i sixteen = _mm256_set1_epi16(16);
-    // The last lane of the last step is e = 256, past the bytes' differences.
-    const __m256i past = _mm256_setr_epi16(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1);
-    __m256i e = e_first;
-    __m256i ok_low = _mm256_set1_epi16(-1), ok_high = ok_low;
-    for (int j = 0; j < 16; ++j) {
-        // e * delta stays below 2^8 * 2^15: the high halves are below 2^7.
-        __m256i low = _mm256_cmpgt_epi16(vrho, _mm256_mulhi_epu16(e, vbelow));
-        __m256i high = _mm256_andnot_si256(
-            _mm256_cmpeq_epi16(vrho, zero),
-            _mm256_cmpgt_epi16(_mm256_sub_epi16(vden, vrho), _mm256_mulhi_epu16(e, vabove)));
-        if (j == 15) {
-            low = _mm256_or_si256(low, past);
-            high = _mm256_or_si256(high, past);
-        }
-        ok_low = _mm256_and_si256(ok_low, low);
-        ok_high = _mm256_and_si256(ok_high, high);
-        e = _mm256_add_epi16(e, sixteen);
-        vrho = _mm256_min_epu16(_mm256_add_epi16(vrho, vstep),
-                                _mm256_add_epi16(vrho, step_less_den));
-    }
-    if (_mm256_movemask_epi8(ok_low) == -1) return std::int16_t(m0);
-    if (_mm256_movemask_epi8(ok_high) == -1 && m0 < std::uint32_t(std::numeric_limits<std::int16_t>::max())) {
-        return std::int16_t(m0 + 1);
-    }
-    return std::nullopt;
-}
-
 // base + floor((other - base) * m / 2^16) in each 16-bit lane.
 VS_TARGET_AVX2 inline __m256i DownByMultiplier(__m256i base, __m256i other, __m256i vm) {
     return _mm256_add_epi16(base, _mm256_mulhi_epi16(_mm256_sub_epi16(other, base), vm));
@@ -312,7 +239,7 @@ VS_TARGET_AVX2 void ShuffledRows(const BilinearMethod& method, std::int32_t y0,
     for (std::int32_t i = y0; i < y1; ++i) {
         std::uint8_t* const dst = f.Dst.Row(i);
         const auto [sy, row0, row1, ry0, ry] = SourceRowsOf(f, i);
-        const auto mult = t.RowPairsInWords ? RowMultiplierAvx2(ry0 + ry, ry) : std::nullopt;
+        const auto mult = t.RowMultipliers ? t.RowMultipliers->Of(ry) : std::nullopt;
         if (mult) {
             WeighRowsByMultiplier(mult->swap ? row1 : row0, mult->swap ? row0 : row1, mult->m,
                                   vert.data(), src_row_bytes);
@@ -463,7 +390,7 @@ VS_TARGET_AVX2 void GatheredRows(const BilinearMethod& method, std::int32_t y0,
         std::size_t steps = store_steps;
         while (steps > 0 && row1 + left[4 * steps - 1] + 8 > src_end) --steps;
         const __m256i row_weights = _mm256_set1_epi32(int(ry0 | (ry << 16)));
-        const auto mult = RowMultiplierAvx2(ry0 + ry, ry);
+        const auto mult = t.RowMultipliers ? t.RowMultipliers->Of(ry) : std::nullopt;
         if (mult) {
             GatheredRowByMultiplier(mult->swap ? row1 : row0, mult->swap ? row0 : row1,
                                     mult->m, left, pixel_weights, div_x, ahead0, ahead1, dst,
@@ -519,19 +446,6 @@ VS_TARGET_AVX2 void Across(const BilinearMethod::RowTables& t, const std::uint8_
 constexpr BufferedSteps kAvx2Steps = {DownRows, DownGathered, Across};
 
 }  // namespace
-
-VS_TARGET_AVX2 std::optional<RowMultiplier> RowMultiplierAvx2(std::uint32_t den,
-                                                              std::uint32_t r) {
-    if (den > std::uint32_t(std::numeric_limits<std::int16_t>::max()) || r > den) {
-        return std::nullopt;
-    }
-    const bool swap = r > den - r;
-    const std::uint32_t w = swap ? den - r : r;
-    if (w == 0) return RowMultiplier{swap, 0};
-    const auto m = WordMultiplier(std::int32_t(den), std::int32_t(w));
-    if (!m) return std::nullopt;
-    return RowMultiplier{swap, *m};
-}
 
 VS_TARGET_AVX2 void ShuffledPairsAvx2(const std::uint8_t* vert,
                                       const BilinearMethod::RowTables& t, std::uint8_t* out,

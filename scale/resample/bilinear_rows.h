@@ -17,7 +17,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/exact_division.h"
 #include "scale/resample_kernels.h"
@@ -83,26 +86,61 @@ struct BufferedSteps {
 void BufferedRows(const BilinearMethod& method, std::int32_t y0, std::int32_t y1,
                   const BufferedSteps& steps);
 
-// A row pair whose vertical values can be made in 16-bit lanes. The value
-// (a * (D - r) + b * r) / D of a byte a over a byte b, D = DstMaxY, is
+// A weight whose pairs can be made in 16-bit lanes, down a row pair
+// (D = DstMaxY) or across a column pair (D = DstMaxX). The value
+// (a * (D - r) + b * r) / D of a byte a and a byte b weighing r is
 // a + floor((b - a) * r / D), or b + floor((a - b) * (D - r) / D) with the
-// rows swapped; taking the swap where r > D - r, the weight w = min(r, D - r)
+// two swapped; taking the swap where r > D - r, the weight w = min(r, D - r)
 // is at most D / 2, and m stands for w / D if
 // floor(d * m / 2^16) == floor(d * w / D) for every d in [-255, 255], which
 // a 16-bit multiply-high gives for sixteen bytes at once. Many weights admit
 // such an m, but none whose w / D is a fraction with a denominator below
-// 256 (other than 0): some d then lands exactly on an integer, which no
-// other m reaches from both sides.
+// 256 (other than one that m / 2^16 is exactly): some d then lands exactly
+// on an integer, which no other m reaches from both sides.
 struct RowMultiplier {
-    bool swap;  // b is the base: the second row weighs more
+    bool swap;  // b is the base: the second row (column) weighs more
     std::int16_t m;
 };
 
 // The multiplier of the weight r of the second row (0 <= r <= den), if one
-// is exact for every difference d; for divisors den up to 32767. Checks all the d at
-// once in vector lanes; defined on x86-64 only (bilinear_avx2.cpp), for a
-// processor with AVX2.
+// is exact for every difference d; for divisors den up to 32767. Checks all
+// the d at once in vector lanes; defined on x86-64 only
+// (bilinear_multipliers_avx2.cpp), for a processor with AVX2.
 std::optional<RowMultiplier> RowMultiplierAvx2(std::uint32_t den, std::uint32_t r);
+
+// The RowMultiplier of every weight r (0 <= r <= den) of one divisor.
+class WeightMultipliers {
+public:
+    static constexpr std::int16_t kNone = -1;
+    // by_weight[w] for w = 0 .. den / 2: the multiplier of w, or kNone.
+    WeightMultipliers(std::uint32_t den, std::vector<std::int16_t> by_weight)
+        : den_(den), by_weight_(std::move(by_weight)) {}
+    std::uint32_t Den() const { return den_; }
+    // What RowMultiplierAvx2(den, r) gives.
+    std::optional<RowMultiplier> Of(std::uint32_t r) const {
+        if (r > den_) return std::nullopt;
+        const bool swap = r > den_ - r;
+        const std::int16_t m = by_weight_[swap ? den_ - r : r];
+        if (m == kNone) return std::nullopt;
+        return RowMultiplier{swap, m};
+    }
+
+private:
+    std::uint32_t den_;
+    std::vector<std::int16_t> by_weight_;
+};
+
+// Those of a divisor den (1 to 32767), or null for any other; made on
+// first use and kept for later calls with the same divisor. For a
+// processor with AVX2 (bilinear_multipliers_avx2.cpp).
+#if defined(__x86_64__)
+std::shared_ptr<const WeightMultipliers> WeightMultipliersAvx2(std::uint32_t den);
+#else
+// No AVX2 kernels to use them.
+inline std::shared_ptr<const WeightMultipliers> WeightMultipliersAvx2(std::uint32_t) {
+    return nullptr;
+}
+#endif
 
 // The AVX2 kernel's step across through the shuffle tables
 // (RowTables::Shuffled), dividing by HighDivX: one destination row of n

@@ -1,7 +1,8 @@
-// The 16-bit multipliers of the AVX2 bilinear rows against every byte
-// difference: a multiplier given must be exact for all 511 of them, and
-// one is given whenever the first candidates (floor(w * 2^16 / den) and
-// the next) would be exact, so the vector check turns nothing good away.
+// The 16-bit multipliers of the AVX2 bilinear rows and columns against
+// every byte difference: a multiplier given must be exact for all 511 of
+// them, and one is given whenever the first candidates (floor(w * 2^16 /
+// den) and the next) would be exact, so the vector check turns nothing
+// good away; the tables kept per divisor agree with the check.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -57,6 +58,32 @@ TEST(RowMultiplierTest, IsExactForEveryDifferenceAndMissesNone) {
     }
     EXPECT_FALSE(scale::RowMultiplierAvx2(32768, 1));
     EXPECT_FALSE(scale::RowMultiplierAvx2(10, 11));
+}
+
+// The kept table of a divisor answers for every weight as the check does,
+// and the next call with that divisor gets the same table.
+TEST(RowMultiplierTest, KeptTablesGiveWhatTheCheckGives) {
+    const auto sets = scale::AvailableKernelSets();
+    if (std::find(sets.begin(), sets.end(), scale::KernelSet::Avx2) == sets.end()) {
+        GTEST_SKIP() << "avx2 does not run on this processor";
+    }
+    for (const std::uint32_t den : {1u, 2u, 3u, 256u, 999u, 1499u, 4096u, 32767u}) {
+        const auto table = scale::WeightMultipliersAvx2(den);
+        ASSERT_TRUE(table) << den;
+        EXPECT_EQ(table->Den(), den);
+        for (std::uint32_t r = 0; r <= den + 1; ++r) {
+            const auto kept = table->Of(r);
+            const auto checked = scale::RowMultiplierAvx2(den, r);
+            ASSERT_EQ(kept.has_value(), checked.has_value()) << den << ", " << r;
+            if (kept) {
+                EXPECT_EQ(kept->swap, checked->swap) << den << ", " << r;
+                EXPECT_EQ(kept->m, checked->m) << den << ", " << r;
+            }
+        }
+        EXPECT_EQ(scale::WeightMultipliersAvx2(den), table) << den;
+    }
+    EXPECT_FALSE(scale::WeightMultipliersAvx2(0));
+    EXPECT_FALSE(scale::WeightMultipliersAvx2(32768));
 }
 #endif
 

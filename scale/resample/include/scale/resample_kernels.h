@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -101,6 +102,8 @@ private:
     Band band_;
 };
 
+class WeightMultipliers;  // bilinear_rows.h
+
 // Method 2.
 class BilinearMethod {
 public:
@@ -145,6 +148,9 @@ public:
         // DivY with a shift of 32 or more.
         bool RowPairsInWords = false;
         core::ExactDivider HighDivY;
+        // The 16-bit multipliers of the row weights (AVX2, DstMaxY up to
+        // 2^15 - 1), shared with other calls of the same divisor.
+        std::shared_ptr<const WeightMultipliers> RowMultipliers;
         // The same divisions as one float multiply each (AVX2), where the
         // reciprocal is exact for every numerator (DstMaxX, DstMaxY below
         // about 29000).
