@@ -14,10 +14,12 @@
 // row after it, so that row is never read. A source one pixel wide has no
 // right-hand column: the single column stands in for it.
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 #include "band_kernels.h"
 #include "bilinear_rows.h"
+#include "core/bands.h"
 #include "scale/stepped_quotient.h"
 
 namespace scale {
@@ -110,44 +112,102 @@ void BilinearMethod::BuildShuffleTables() {
     const auto high_x = t.DivX.WithHighShift();
     if (f.DstMaxX() > kMaxWordWeight || !high_x) return;
 
+    // Across by multipliers where every column's weight has one.
+    const auto columns = WeightMultipliersAvx2(std::uint32_t(f.DstMaxX()));
+    std::vector<RowMultiplier> column_mult(columns ? t.Left.size() : 0);
+    bool by_multiplier = columns != nullptr;
+    for (std::size_t k = 0; k < column_mult.size(); ++k) {
+        const auto found = columns->Of(t.RightWeight[3 * k]);
+        if (!found) {
+            by_multiplier = false;
+            break;
+        }
+        // Field by field: a copy of the whole optional would wait on its
+        // parts' stores (about 9 ns a column).
+        column_mult[k].swap = found->swap;
+        column_mult[k].m = found->m;
+    }
+
     const std::size_t row_bytes = std::size_t(f.Dst.PixelBytes());
     const std::size_t vectors = 4 * ((row_bytes + 31) / 32);
-    t.WindowStart.assign(2 * vectors, 0);
-    t.PairMask.assign(32 * vectors, 0x80);  // 0x80 shuffles in a zero
-    t.PairWeight.assign(16 * vectors, 0);
-    for (std::size_t e = 0; e < vectors; ++e) {
-        for (std::size_t half = 0; half < 2; ++half) {
-            const std::size_t first = 32 * (e / 4) + 16 * half + 4 * (e % 4);
-            if (first >= row_bytes) continue;
-            const std::size_t end = std::min(first + 4, row_bytes);
-            std::int32_t start = std::numeric_limits<std::int32_t>::max();
-            for (std::size_t b = first; b < end; ++b) {
-                start = std::min(start, t.Left[b / 3] + std::int32_t(b % 3));
-            }
-            for (std::size_t b = first; b < end; ++b) {
-                const std::int32_t c = std::int32_t(b % 3);
-                const std::int32_t left = t.Left[b / 3] + c - start;
-                const std::int32_t right = t.Right[b / 3] + c - start;
-                if (right > 15) {
-                    // Shrinking by more than about 3: pairs farther apart
-                    // than one window holds.
-                    t.WindowStart.clear();
-                    t.PairMask.clear();
-                    t.PairWeight.clear();
-                    return;
-                }
-                std::uint8_t* mask = &t.PairMask[32 * e + 16 * half + 4 * (b - first)];
-                mask[0] = std::uint8_t(left);
-                mask[2] = std::uint8_t(right);
-                std::int16_t* weight = &t.PairWeight[16 * e + 8 * half + 2 * (b - first)];
-                weight[0] = std::int16_t(t.LeftWeight[b]);
-                weight[1] = std::int16_t(t.RightWeight[b]);
-            }
-            t.WindowStart[2 * e + half] = start;
+    std::vector<std::int32_t> window_start(2 * vectors, 0);
+    std::vector<std::uint8_t> mask(32 * vectors, 0x80);  // 0x80 shuffles in a zero
+    std::vector<std::int16_t> weights(by_multiplier ? 8 * vectors : 16 * vectors, 0);
+    // Plain pointers: through the vectors, every byte stored makes the
+    // compiler read their data again (4 us a call of 1500 columns).
+    const std::int32_t* const left_of = t.Left.data();
+    const std::int32_t* const right_of = t.Right.data();
+    const std::uint16_t* const left_weight = t.LeftWeight.data();
+    const std::uint16_t* const right_weight = t.RightWeight.data();
+    const RowMultiplier* const mult_of = column_mult.data();
+    std::int32_t* const starts = window_start.data();
+    std::uint8_t* const masks = mask.data();
+    std::int16_t* const weight_of = weights.data();
+    // The window of one half of vector e and its four pairs, or false where
+    // a pair lies farther apart than one window holds (shrinking by more
+    // than about 3).
+    auto fill_half = [=](std::size_t e, std::size_t half) {
+        const std::size_t first = 32 * (e / 4) + 16 * half + 4 * (e % 4);
+        if (first >= row_bytes) return true;
+        const std::size_t count = std::min<std::size_t>(4, row_bytes - first);
+        std::size_t pixel[4];
+        std::int32_t channel[4];
+        for (std::size_t j = 0, k = first / 3, c = first % 3; j < count; ++j) {
+            pixel[j] = k;
+            channel[j] = std::int32_t(c);
+            if (++c == 3) c = 0, ++k;
         }
+        std::int32_t start = std::numeric_limits<std::int32_t>::max();
+        for (std::size_t j = 0; j < count; ++j) {
+            start = std::min(start, left_of[pixel[j]] + channel[j]);
+        }
+        starts[2 * e + half] = start;
+        for (std::size_t j = 0; j < count; ++j) {
+            const std::size_t b = first + j;
+            const std::int32_t left = left_of[pixel[j]] + channel[j] - start;
+            const std::int32_t right = right_of[pixel[j]] + channel[j] - start;
+            if (right > 15) return false;
+            if (by_multiplier) {
+                // Pair j in the vector's half of its register; the
+                // multipliers in register order.
+                const RowMultiplier m = mult_of[pixel[j]];
+                std::uint8_t* pair = masks + 32 * e + 16 * half + 8 * (e % 2) + 2 * j;
+                pair[0] = std::uint8_t(m.swap ? right : left);
+                pair[1] = std::uint8_t(m.swap ? left : right);
+                weight_of[32 * (e / 4) + 16 * ((e % 4) / 2) + 8 * half + 4 * (e % 2) + j] = m.m;
+            } else {
+                std::uint8_t* pair = masks + 32 * e + 16 * half + 4 * j;
+                pair[0] = std::uint8_t(left);
+                pair[2] = std::uint8_t(right);
+                std::int16_t* weight = weight_of + 16 * e + 8 * half + 2 * j;
+                weight[0] = std::int16_t(left_weight[b]);
+                weight[1] = std::int16_t(right_weight[b]);
+            }
+        }
+        return true;
+    };
+    // About 20 us a thousand vectors at one thread: spread over the cores,
+    // since every band waits for them.
+    std::atomic<bool> fits{true};
+    auto fill = [&](std::int64_t e0, std::int64_t e1) {
+        for (auto e = std::size_t(e0); e < std::size_t(e1); ++e) {
+            if (!fits.load(std::memory_order_relaxed)) return;
+            if (!fill_half(e, 0) || !fill_half(e, 1)) fits.store(false, std::memory_order_relaxed);
+        }
+    };
+    core::ForEachBand(0, std::int64_t(vectors), 128, fill);
+    if (!fits.load()) return;
+    t.WindowStart = std::move(window_start);
+    if (by_multiplier) {
+        t.BaseOtherMask = std::move(mask);
+        t.AcrossMultiplier = std::move(weights);
+    } else {
+        t.PairMask = std::move(mask);
+        t.PairWeight = std::move(weights);
     }
     t.HighDivX = *high_x;
     t.Shuffled = true;
+    t.AcrossByMultiplier = by_multiplier;
 }
 
 void BilinearMethod::FillRowsPlain(std::int32_t y0, std::int32_t y1) const {

@@ -16,9 +16,11 @@
 //
 // In the first two, a row pair whose weight has an exact 16-bit multiplier
 // (RowMultiplier) goes down the rows sixteen bytes per multiply-high
-// instead of eight per float division.
+// instead of eight per float division; in the first, where every column's
+// weight has one, so does the step across (AcrossByMultiplier).
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -180,91 +182,182 @@ VS_TARGET_AVX2 void WeighRowsByMultiplier(const std::uint8_t* base, const std::u
     }
 }
 
+// The bytes [ahead, end), the next row's source rows, fetched into the
+// cache while a row is made, spread evenly over its blocks of 32 bytes:
+// without it the next vertical pass waits on them.
+class FetchAhead {
+public:
+    FetchAhead(const std::uint8_t* ahead, const std::uint8_t* end, std::size_t row_bytes)
+        : ahead_(ahead), end_(end) {
+        const std::ptrdiff_t blocks = std::ptrdiff_t((row_bytes + 31) / 32);
+        lines_per_block_ = ((end - ahead) / kLine + blocks) / blocks;
+    }
+    VS_TARGET_AVX2 void Block() {
+        for (std::ptrdiff_t j = 0; j < lines_per_block_ && ahead_ < end_; ++j, ahead_ += kLine) {
+            _mm_prefetch(reinterpret_cast<const char*>(ahead_), _MM_HINT_T0);
+        }
+    }
+
+private:
+    static constexpr std::ptrdiff_t kLine = 64;
+    const std::uint8_t* ahead_;
+    const std::uint8_t* end_;
+    std::ptrdiff_t lines_per_block_;
+};
+
+// The 16-byte windows of `vert` at start[0] and start[1], one in each half.
+VS_TARGET_AVX2 inline __m256i WindowPair(const std::uint8_t* vert, const std::int32_t* start) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(vert + start[0]));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(vert + start[1]));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+VS_TARGET_AVX2 inline __m256i Load32(const void* p) {
+    return _mm256_loadu_si256(static_cast<const __m256i*>(p));
+}
+
+// Block b of a row of n bytes; the last one may be short, and the padding
+// and the next row after it are not ours.
+VS_TARGET_AVX2 inline void StoreBlock(__m256i bytes, std::uint8_t* out, std::size_t b,
+                                      std::size_t n) {
+    if (b + 32 <= n) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + b), bytes);
+    } else {
+        alignas(32) std::uint8_t last[32];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(last), bytes);
+        std::memcpy(out + b, last, n - b);
+    }
+}
+
 // A destination row from the vertically interpolated row `vert` (readable
-// 16 bytes past every window start) through the shuffle tables. The bytes
-// [ahead, ahead_end), the next row's source rows, are fetched into the
-// cache meanwhile, spread evenly over the blocks: without it the next
-// vertical pass waits on them.
+// 16 bytes past every window start) through the shuffle tables, the next
+// rows fetched meanwhile.
 template <class Division>
 VS_TARGET_AVX2 void WeighShuffledPairs(const std::uint8_t* vert,
                                        const BilinearMethod::RowTables& t, const Division& div,
-                                       std::uint8_t* out, std::size_t n, const std::uint8_t* ahead,
-                                       const std::uint8_t* ahead_end) {
+                                       std::uint8_t* out, std::size_t n, FetchAhead fetch) {
     const std::int32_t* start = t.WindowStart.data();
     const std::uint8_t* mask = t.PairMask.data();
     const std::int16_t* weight = t.PairWeight.data();
-    constexpr std::ptrdiff_t kLine = 64;
-    const std::ptrdiff_t blocks = std::ptrdiff_t((n + 31) / 32);
-    const std::ptrdiff_t lines_per_block = ((ahead_end - ahead) / kLine + blocks) / blocks;
     for (std::size_t b = 0; b < n; b += 32) {
-        for (std::ptrdiff_t j = 0; j < lines_per_block && ahead < ahead_end; ++j, ahead += kLine) {
-            _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
-        }
+        fetch.Block();
         __m256i q[4];
         for (int e = 0; e < 4; ++e, start += 2, mask += 32, weight += 16) {
-            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(vert + start[0]));
-            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(vert + start[1]));
-            const __m256i window = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
-            const __m256i pairs = _mm256_shuffle_epi8(
-                window, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask)));
-            const __m256i num = _mm256_madd_epi16(
-                pairs, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weight)));
-            q[e] = div(num);
+            const __m256i pairs = _mm256_shuffle_epi8(WindowPair(vert, start), Load32(mask));
+            q[e] = div(_mm256_madd_epi16(pairs, Load32(weight)));
         }
-        const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(q[0], q[1]),
-                                                  _mm256_packus_epi32(q[2], q[3]));
-        if (b + 32 <= n) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + b), bytes);
-        } else {
-            // The row's last bytes: padding and the next row are not ours.
-            alignas(32) std::uint8_t last[32];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(last), bytes);
-            std::memcpy(out + b, last, n - b);
+        StoreBlock(_mm256_packus_epi16(_mm256_packus_epi32(q[0], q[1]),
+                                       _mm256_packus_epi32(q[2], q[3])),
+                   out, b, n);
+    }
+}
+
+// The same through the multiplier tables (RowTables::AcrossByMultiplier),
+// for Rows destination rows at once so that the tables are read once for
+// all of them: two windows' shuffles fill one register with the (base,
+// other) byte pairs of eight destination bytes in each half, one
+// unsigned-by-signed multiply-add gives their differences and one
+// multiply-high weighs them.
+template <int Rows>
+VS_TARGET_AVX2 void AcrossByMultipliers(const std::uint8_t* const* vert,
+                                        const BilinearMethod::RowTables& t,
+                                        std::uint8_t* const* out, std::size_t n,
+                                        FetchAhead fetch) {
+    const std::int32_t* start = t.WindowStart.data();
+    const std::uint8_t* mask = t.BaseOtherMask.data();
+    const std::int16_t* mult = t.AcrossMultiplier.data();
+    const __m256i signs = _mm256_set1_epi16(0x01FF);  // -1 for the base, +1 for the other
+    const __m256i low_bytes = _mm256_set1_epi16(0x00FF);
+    for (std::size_t b = 0; b < n; b += 32) {
+        fetch.Block();
+        __m256i q[Rows][2];
+        for (int g = 0; g < 2; ++g, start += 4, mask += 64, mult += 16) {
+            const __m256i first = Load32(mask), second = Load32(mask + 32), m = Load32(mult);
+            for (int r = 0; r < Rows; ++r) {
+                const __m256i pairs =
+                    _mm256_or_si256(_mm256_shuffle_epi8(WindowPair(vert[r], start), first),
+                                    _mm256_shuffle_epi8(WindowPair(vert[r], start + 2), second));
+                const __m256i diff = _mm256_maddubs_epi16(pairs, signs);
+                q[r][g] = _mm256_add_epi16(_mm256_and_si256(pairs, low_bytes),
+                                           _mm256_mulhi_epi16(diff, m));
+            }
+        }
+        for (int r = 0; r < Rows; ++r) {
+            StoreBlock(_mm256_packus_epi16(q[r][0], q[r][1]), out[r], b, n);
         }
     }
 }
 
-// Method 2 through the shuffle tables.
+// The divisions of the shuffled rows, made once per band.
+struct ShuffledDivisions {
+    VS_TARGET_AVX2 explicit ShuffledDivisions(const BilinearMethod::RowTables& t)
+        : high_x(t.HighDivX), high_y(t.HighDivY),
+          x(t.RecipX.value_or(core::ReciprocalDivider{})),
+          y(t.RecipY.value_or(core::ReciprocalDivider{})) {}
+    HighDivision high_x, high_y;
+    ReciprocalDivision x, y;
+};
+
+// The vertical values of one destination row's source rows into `vert`.
+VS_TARGET_AVX2 void DownShuffledRow(const BilinearMethod::RowTables& t, const SourceRows& rows,
+                                    const ShuffledDivisions& div, std::uint8_t* vert,
+                                    std::size_t n) {
+    const auto [sy, row0, row1, ry0, ry] = rows;
+    const auto mult = t.RowMultipliers ? t.RowMultipliers->Of(ry) : std::nullopt;
+    if (mult) {
+        WeighRowsByMultiplier(mult->swap ? row1 : row0, mult->swap ? row0 : row1, mult->m, vert, n);
+    } else if (t.RowPairsInWords && t.RecipY) {
+        WeighPairsInWords(row0, row1, ry0, ry, div.y, vert, n);
+    } else if (t.RowPairsInWords) {
+        WeighPairsInWords(row0, row1, ry0, ry, div.high_y, vert, n);
+    } else {
+        WeighPairs(row0, row1, ry0, ry, t.DivY, vert, n);
+    }
+}
+
+// Method 2 through the shuffle tables; across by multiplier, two rows a
+// step.
 VS_TARGET_AVX2 void ShuffledRows(const BilinearMethod& method, std::int32_t y0,
                                  std::int32_t y1) {
     const ScaleFrame& f = method.Frame();
     const BilinearMethod::RowTables& t = method.Tables();
     const std::size_t row_bytes = std::size_t(f.Dst.PixelBytes());
     const std::size_t src_row_bytes = std::size_t(f.Src.PixelBytes());
-    std::vector<std::uint8_t> vert(src_row_bytes + 16);
-    const HighDivision high_div_x(t.HighDivX), high_div_y(t.HighDivY);
-    const ReciprocalDivision div_x(t.RecipX.value_or(core::ReciprocalDivider{}));
-    const ReciprocalDivision div_y(t.RecipY.value_or(core::ReciprocalDivider{}));
+    std::vector<std::uint8_t> verts(2 * (src_row_bytes + 16));
+    std::uint8_t* const vert[2] = {verts.data(), verts.data() + src_row_bytes + 16};
+    const ShuffledDivisions div(t);
+    const std::int32_t step = t.AcrossByMultiplier ? 2 : 1;
 
-    for (std::int32_t i = y0; i < y1; ++i) {
-        std::uint8_t* const dst = f.Dst.Row(i);
-        const auto [sy, row0, row1, ry0, ry] = SourceRowsOf(f, i);
-        const auto mult = t.RowMultipliers ? t.RowMultipliers->Of(ry) : std::nullopt;
-        if (mult) {
-            WeighRowsByMultiplier(mult->swap ? row1 : row0, mult->swap ? row0 : row1, mult->m,
-                                  vert.data(), src_row_bytes);
-        } else if (t.RowPairsInWords && t.RecipY) {
-            WeighPairsInWords(row0, row1, ry0, ry, div_y, vert.data(), src_row_bytes);
-        } else if (t.RowPairsInWords) {
-            WeighPairsInWords(row0, row1, ry0, ry, high_div_y, vert.data(), src_row_bytes);
-        } else {
-            WeighPairs(row0, row1, ry0, ry, t.DivY, vert.data(), src_row_bytes);
+    for (std::int32_t i = y0; i < y1; i += step) {
+        const std::int32_t rows = std::min(step, y1 - i);
+        std::int64_t last_sy = 0;
+        for (std::int32_t r = 0; r < rows; ++r) {
+            const SourceRows sources = SourceRowsOf(f, i + r);
+            DownShuffledRow(t, sources, div, vert[r], src_row_bytes);
+            last_sy = sources.sy;
         }
-        // The next row's sources, past the band's end too: the thread that
+        // The next step's sources, past the band's end too: the thread that
         // ends a band most often takes the band after it next.
         const std::uint8_t* ahead = nullptr;
         const std::uint8_t* ahead_end = nullptr;
-        if (i + 1 < f.Dst.height) {
-            const SourceRows next = SourceRowsOf(f, i + 1);
-            if (next.sy != sy) {
-                ahead = next.row0;
-                ahead_end = next.row1 + f.Src.stride;
+        if (i + rows < f.Dst.height) {
+            const SourceRows next = SourceRowsOf(f, i + rows);
+            const SourceRows last = SourceRowsOf(f, std::min(i + 2 * rows, f.Dst.height) - 1);
+            if (last.sy != last_sy) {
+                ahead = next.sy != last_sy ? next.row0 : next.row1;
+                ahead_end = last.row1 + f.Src.stride;
             }
         }
-        if (t.RecipX) {
-            WeighShuffledPairs(vert.data(), t, div_x, dst, row_bytes, ahead, ahead_end);
+        const FetchAhead fetch(ahead, ahead_end, row_bytes);
+        std::uint8_t* const dst[2] = {f.Dst.Row(i), rows == 2 ? f.Dst.Row(i + 1) : nullptr};
+        if (rows == 2) {
+            AcrossByMultipliers<2>(vert, t, dst, row_bytes, fetch);
+        } else if (t.AcrossByMultiplier) {
+            AcrossByMultipliers<1>(vert, t, dst, row_bytes, fetch);
+        } else if (t.RecipX) {
+            WeighShuffledPairs(vert[0], t, div.x, dst[0], row_bytes, fetch);
         } else {
-            WeighShuffledPairs(vert.data(), t, high_div_x, dst, row_bytes, ahead, ahead_end);
+            WeighShuffledPairs(vert[0], t, div.high_x, dst[0], row_bytes, fetch);
         }
     }
 }
@@ -450,7 +543,7 @@ constexpr BufferedSteps kAvx2Steps = {DownRows, DownGathered, Across};
 VS_TARGET_AVX2 void ShuffledPairsAvx2(const std::uint8_t* vert,
                                       const BilinearMethod::RowTables& t, std::uint8_t* out,
                                       std::size_t n) {
-    WeighShuffledPairs(vert, t, HighDivision(t.HighDivX), out, n, nullptr, nullptr);
+    WeighShuffledPairs(vert, t, HighDivision(t.HighDivX), out, n, FetchAhead(nullptr, nullptr, n));
 }
 
 VS_TARGET_AVX2 void BilinearRowsAvx2(const BilinearMethod& method, std::int32_t y0,

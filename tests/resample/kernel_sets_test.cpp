@@ -94,6 +94,12 @@ std::vector<Size4> Sizes(std::mt19937& rng) {
         // and others not: shuffled and gathered, shrinking and enlarging down.
         {300, 900, 170, 613}, {301, 1201, 211, 499}, {300, 200, 601, 701},
         {1000, 700, 130, 333}, {997, 301, 61, 419},
+        // Destinations whose every column weight has a 16-bit multiplier
+        // (DstMaxX a prime above 255), across by
+        // multiply-high: 2:1 and milder shrinks, enlargements, rows whose
+        // last block of 32 bytes is short or full.
+        {516, 5, 258, 3}, {1000, 4, 500, 7}, {401, 3, 314, 5}, {3000, 3, 1500, 2},
+        {100, 3, 384, 4}, {7, 2, 258, 3},   {389, 9, 390, 263}, {515, 2, 258, 2},
     };
     std::uniform_int_distribution<std::int32_t> side(1, 70), dst_side(2, 150);
     for (int n = 0; n < 60; ++n) sizes.push_back({side(rng), side(rng), dst_side(rng), dst_side(rng)});
@@ -166,7 +172,8 @@ TEST_P(KernelSetTest, CubicBandsOfEveryHeightGiveThePlainBytes) {
 }
 
 // The byte-shuffling kernel is the one that runs for enlargements and
-// mild shrinks; sharper shrinks gather, in registers where the divisions
+// mild shrinks, across by multiply-high where every column's weight has a
+// multiplier; sharper shrinks gather, in registers where the divisions
 // have float reciprocals.
 TEST(KernelChoiceTest, BilinearShufflesWhereThePairsFitAWindow) {
     if (!Runs(KernelSet::Avx2)) {
@@ -175,12 +182,17 @@ TEST(KernelChoiceTest, BilinearShufflesWhereThePairsFitAWindow) {
     const struct {
         Size4 size;
         bool shuffled;
-        bool gathered;  // pairs read straight from the source rows
+        bool gathered;       // pairs read straight from the source rows
+        bool by_multiplier;  // across by multiply-high
     } cases[] = {
-        {{300, 200, 600, 400}, true, false}, {{64, 48, 512, 384}, true, false},
-        {{300, 200, 150, 100}, true, false}, {{400, 300, 50, 37}, false, true},
-        {{3, 2, 32769, 2}, false, false},    {{3, 3, 5, 32769}, true, false},
-        {{64, 3, 4, 28995}, false, false},   {{64, 3, 4, 28994}, false, true},
+        {{300, 200, 600, 400}, true, false, true},   {{64, 48, 512, 384}, true, false, false},
+        {{300, 200, 150, 100}, true, false, false},  {{400, 300, 50, 37}, false, true, false},
+        {{3, 2, 32769, 2}, false, false, false},     {{3, 3, 5, 32769}, true, false, false},
+        {{64, 3, 4, 28995}, false, false, false},    {{64, 3, 4, 28994}, false, true, false},
+        // Weights of 1499 and 257: every one has a multiplier; of 999, a
+        // ninth has none, and of 512, a half.
+        {{3000, 4, 1500, 3}, true, false, true},     {{7, 2, 258, 3}, true, false, true},
+        {{2000, 4, 1000, 3}, true, false, false},    {{7, 2, 513, 3}, true, false, false},
     };
     for (const auto& c : cases) {
         Picture src(c.size.sw, c.size.sh), dst(c.size.dw, c.size.dh);
@@ -188,6 +200,8 @@ TEST(KernelChoiceTest, BilinearShufflesWhereThePairsFitAWindow) {
         EXPECT_EQ(method.Tables().Shuffled, c.shuffled)
             << c.size.sw << "x" << c.size.sh << " -> " << c.size.dw << "x" << c.size.dh;
         EXPECT_EQ(method.Tables().PairsGathered, c.gathered)
+            << c.size.sw << "x" << c.size.sh << " -> " << c.size.dw << "x" << c.size.dh;
+        EXPECT_EQ(method.Tables().AcrossByMultiplier, c.by_multiplier)
             << c.size.sw << "x" << c.size.sh << " -> " << c.size.dw << "x" << c.size.dh;
     }
 }
@@ -252,7 +266,9 @@ TEST(KernelChoiceTest, ScaleDIBGivesThePlainBytesAtAnyThreadCount) {
     ASSERT_TRUE(src.Create(301, 203, 24, false));
     std::mt19937 rng(7003);
     for (std::int32_t n = 0; n < src.DataSize(); ++n) src.DataPtr()[n] = std::uint8_t(rng());
-    const Size4 targets[] = {{0, 0, 947, 611}, {0, 0, 97, 61}, {0, 0, 2411, 1630}};
+    // The last across by multiply-high (383 columns of weight).
+    const Size4 targets[] = {{0, 0, 947, 611}, {0, 0, 97, 61}, {0, 0, 2411, 1630},
+                             {0, 0, 384, 263}};
     for (const std::int32_t mode : {0, 2, 3}) {
         for (const Size4& t : targets) {
             scale::ClsDIB reference;

@@ -144,6 +144,15 @@ public:
         std::vector<std::uint8_t> PairMask;     // 32 per vector
         std::vector<std::int16_t> PairWeight;   // 16 per vector: left, right
         core::ExactDivider HighDivX;  // DivX with a shift of 32 or more, when Shuffled
+        // Across by multipliers (AVX2, Shuffled, where every column's weight
+        // has one; bilinear_rows.h): the same windows, shuffled into
+        // (base, other) byte pairs, each byte base + floor((other - base) * m
+        // / 2^16). Vectors 0 and 1 of a block fill the low and the high eight
+        // pairs of one register, 2 and 3 of another; the multipliers follow
+        // that register order, 32 a block.
+        bool AcrossByMultiplier = false;
+        std::vector<std::uint8_t> BaseOtherMask;      // 32 per vector
+        std::vector<std::int16_t> AcrossMultiplier;  // 32 per block
         // Rows are weighed as 16-bit pairs (AVX2, DstMaxY below 2^15), by
         // DivY with a shift of 32 or more.
         bool RowPairsInWords = false;
