@@ -229,26 +229,32 @@ VS_TARGET_AVX2 inline void StoreBlock(__m256i bytes, std::uint8_t* out, std::siz
     }
 }
 
-// A destination row from the vertically interpolated row `vert` (readable
-// 16 bytes past every window start) through the shuffle tables, the next
-// rows fetched meanwhile.
-template <class Division>
-VS_TARGET_AVX2 void WeighShuffledPairs(const std::uint8_t* vert,
+// Rows destination rows from their vertically interpolated rows `vert`
+// (each readable 16 bytes past every window start) through the shuffle
+// tables, read once for all of them, the next rows fetched meanwhile.
+template <int Rows, class Division>
+VS_TARGET_AVX2 void WeighShuffledPairs(const std::uint8_t* const* vert,
                                        const BilinearMethod::RowTables& t, const Division& div,
-                                       std::uint8_t* out, std::size_t n, FetchAhead fetch) {
+                                       std::uint8_t* const* out, std::size_t n,
+                                       FetchAhead fetch) {
     const std::int32_t* start = t.WindowStart.data();
     const std::uint8_t* mask = t.PairMask.data();
     const std::int16_t* weight = t.PairWeight.data();
     for (std::size_t b = 0; b < n; b += 32) {
         fetch.Block();
-        __m256i q[4];
+        __m256i q[Rows][4];
         for (int e = 0; e < 4; ++e, start += 2, mask += 32, weight += 16) {
-            const __m256i pairs = _mm256_shuffle_epi8(WindowPair(vert, start), Load32(mask));
-            q[e] = div(_mm256_madd_epi16(pairs, Load32(weight)));
+            const __m256i pair_mask = Load32(mask), pair_weight = Load32(weight);
+            for (int r = 0; r < Rows; ++r) {
+                const __m256i pairs = _mm256_shuffle_epi8(WindowPair(vert[r], start), pair_mask);
+                q[r][e] = div(_mm256_madd_epi16(pairs, pair_weight));
+            }
         }
-        StoreBlock(_mm256_packus_epi16(_mm256_packus_epi32(q[0], q[1]),
-                                       _mm256_packus_epi32(q[2], q[3])),
-                   out, b, n);
+        for (int r = 0; r < Rows; ++r) {
+            StoreBlock(_mm256_packus_epi16(_mm256_packus_epi32(q[r][0], q[r][1]),
+                                           _mm256_packus_epi32(q[r][2], q[r][3])),
+                       out[r], b, n);
+        }
     }
 }
 
@@ -315,8 +321,7 @@ VS_TARGET_AVX2 void DownShuffledRow(const BilinearMethod::RowTables& t, const So
     }
 }
 
-// Method 2 through the shuffle tables; across by multiplier, two rows a
-// step.
+// Method 2 through the shuffle tables, two rows a step.
 VS_TARGET_AVX2 void ShuffledRows(const BilinearMethod& method, std::int32_t y0,
                                  std::int32_t y1) {
     const ScaleFrame& f = method.Frame();
@@ -326,10 +331,9 @@ VS_TARGET_AVX2 void ShuffledRows(const BilinearMethod& method, std::int32_t y0,
     std::vector<std::uint8_t> verts(2 * (src_row_bytes + 16));
     std::uint8_t* const vert[2] = {verts.data(), verts.data() + src_row_bytes + 16};
     const ShuffledDivisions div(t);
-    const std::int32_t step = t.AcrossByMultiplier ? 2 : 1;
 
-    for (std::int32_t i = y0; i < y1; i += step) {
-        const std::int32_t rows = std::min(step, y1 - i);
+    for (std::int32_t i = y0; i < y1; i += 2) {
+        const std::int32_t rows = std::min(2, y1 - i);
         std::int64_t last_sy = 0;
         for (std::int32_t r = 0; r < rows; ++r) {
             const SourceRows sources = SourceRowsOf(f, i + r);
@@ -350,14 +354,22 @@ VS_TARGET_AVX2 void ShuffledRows(const BilinearMethod& method, std::int32_t y0,
         }
         const FetchAhead fetch(ahead, ahead_end, row_bytes);
         std::uint8_t* const dst[2] = {f.Dst.Row(i), rows == 2 ? f.Dst.Row(i + 1) : nullptr};
-        if (rows == 2) {
-            AcrossByMultipliers<2>(vert, t, dst, row_bytes, fetch);
-        } else if (t.AcrossByMultiplier) {
-            AcrossByMultipliers<1>(vert, t, dst, row_bytes, fetch);
+        if (t.AcrossByMultiplier) {
+            if (rows == 2) {
+                AcrossByMultipliers<2>(vert, t, dst, row_bytes, fetch);
+            } else {
+                AcrossByMultipliers<1>(vert, t, dst, row_bytes, fetch);
+            }
         } else if (t.RecipX) {
-            WeighShuffledPairs(vert[0], t, div.x, dst[0], row_bytes, fetch);
+            if (rows == 2) {
+                WeighShuffledPairs<2>(vert, t, div.x, dst, row_bytes, fetch);
+            } else {
+                WeighShuffledPairs<1>(vert, t, div.x, dst, row_bytes, fetch);
+            }
+        } else if (rows == 2) {
+            WeighShuffledPairs<2>(vert, t, div.high_x, dst, row_bytes, fetch);
         } else {
-            WeighShuffledPairs(vert[0], t, div.high_x, dst[0], row_bytes, fetch);
+            WeighShuffledPairs<1>(vert, t, div.high_x, dst, row_bytes, fetch);
         }
     }
 }
@@ -543,7 +555,10 @@ constexpr BufferedSteps kAvx2Steps = {DownRows, DownGathered, Across};
 VS_TARGET_AVX2 void ShuffledPairsAvx2(const std::uint8_t* vert,
                                       const BilinearMethod::RowTables& t, std::uint8_t* out,
                                       std::size_t n) {
-    WeighShuffledPairs(vert, t, HighDivision(t.HighDivX), out, n, FetchAhead(nullptr, nullptr, n));
+    const std::uint8_t* const verts[1] = {vert};
+    std::uint8_t* const outs[1] = {out};
+    WeighShuffledPairs<1>(verts, t, HighDivision(t.HighDivX), outs, n,
+                          FetchAhead(nullptr, nullptr, n));
 }
 
 VS_TARGET_AVX2 void BilinearRowsAvx2(const BilinearMethod& method, std::int32_t y0,
