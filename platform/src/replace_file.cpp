@@ -213,6 +213,14 @@ std::size_t PageSize() {
     return page;
 }
 
+// Whether every page of the `length` bytes at the page start `at` of a
+// mapping is in memory.
+bool InMemory(std::uint8_t* at, std::size_t length) {
+    std::vector<unsigned char> pages((length + PageSize() - 1) / PageSize());
+    if (::mincore(at, length, pages.data()) != 0) return false;
+    return std::all_of(pages.begin(), pages.end(), [](unsigned char p) { return (p & 1) != 0; });
+}
+
 // File systems on which a file is made in place: there fallocate gives the
 // pages themselves, so that storing into them needs no more room, and they
 // fault in cheaply on all cores. On a disk's file system each first store
@@ -405,6 +413,9 @@ bool FileReplacement::Reserve(std::size_t offset, std::size_t size, std::string*
     do {
         err = ::madvise(bytes_ + begin, length, MADV_POPULATE_WRITE) == 0 ? 0 : errno;
     } while (err == EINTR);
+    // Advice is a hint that may be taken without effect (qemu's user mode
+    // does so): the pages must be seen in memory.
+    if (err == 0 && !InMemory(bytes_ + begin, length)) err = EINVAL;
     if (err == EINVAL) {
         // A kernel before 5.14 cannot fill a mapping's pages in advance; the
         // file system then gives them one part after the other.
