@@ -33,7 +33,6 @@ void ScaleAsDecoded::Start(std::int32_t width, std::int32_t height, std::int32_t
     if (resultStride > 0 && resultHeight > 0 && resultPixels <= INT32_MAX &&
         inPlace_.OpenInParts(path_, scale::ClsDIB::BMPPixelOffset(24) + std::size_t(resultPixels))) {
         result_.PlaceNextPixels({inPlace_.Bytes(), inPlace_.Size()}, scale::ClsDIB::BMPPixelOffset(24));
-        madeInPlace_ = true;
     } else {
         writer_.Start(resultWidth, resultHeight);
     }
@@ -124,7 +123,7 @@ void ScaleAsDecoded::RunBand(std::size_t band) {
     WorkBegins();
     // In the file, a band gives itself its pages first, as a band in memory
     // takes its own on its first stores.
-    bool filled = !madeInPlace_ || inPlace_.Reserve(scale::ClsDIB::BMPPixelOffset(24) + offset, size);
+    bool filled = !MadeInPlace() || inPlace_.Reserve(scale::ClsDIB::BMPPixelOffset(24) + offset, size);
     if (filled) {
         try {
             bands_.FillBand(band);
@@ -138,7 +137,7 @@ void ScaleAsDecoded::RunBand(std::size_t band) {
         failed_ = true;
         return;
     }
-    if (madeInPlace_) {
+    if (MadeInPlace()) {
         inPlace_.Release(scale::ClsDIB::BMPPixelOffset(24) + offset, size);
         return;
     }
@@ -180,7 +179,7 @@ double ScaleAsDecoded::EngineMilliseconds() const {
 }
 
 bool ScaleAsDecoded::Save(std::string* why) {
-    return madeInPlace_ ? result_.SaveBMP(inPlace_, why) : writer_.Save(result_, why);
+    return MadeInPlace() ? result_.SaveBMP(inPlace_, why) : writer_.Save(result_, why);
 }
 
 }  // namespace cli

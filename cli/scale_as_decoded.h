@@ -66,6 +66,7 @@ private:
     void PlanBands(const std::uint8_t* sourcePixels);
     void MarkFinal(std::int32_t row0, std::int32_t row1);
     void RunBand(std::size_t band);
+    bool MadeInPlace() const { return inPlace_.Bytes() != nullptr; }
     // Around each stretch of the engine's work, for EngineMilliseconds.
     void WorkBegins();
     void WorkEnds();
@@ -78,10 +79,9 @@ private:
     int workRunning_ = 0;
     std::chrono::steady_clock::time_point busySince_;
     std::chrono::steady_clock::duration busy_{};
-    // The output's file when the result is made in it; then before the
-    // result, whose pixels it holds, and without a writer.
+    // The output's file when the result is made in it (it is then mapped);
+    // before the result, whose pixels it holds, and without a writer.
     platform::FileReplacement inPlace_;
-    bool madeInPlace_ = false;
     // Before the writer, which writes from it until it ends.
     scale::ClsDIB result_;
     OutputAsDecoded writer_;
