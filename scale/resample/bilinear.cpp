@@ -14,12 +14,10 @@
 // row after it, so that row is never read. A source one pixel wide has no
 // right-hand column: the single column stands in for it.
 #include <algorithm>
-#include <atomic>
 #include <limits>
 
 #include "band_kernels.h"
 #include "bilinear_rows.h"
-#include "core/bands.h"
 #include "scale/stepped_quotient.h"
 
 namespace scale {
@@ -33,10 +31,14 @@ void BilinearRowsPlain(const BilinearMethod& method, std::int32_t y0, std::int32
 BilinearMethod::BilinearMethod(const ScaleFrame& frame, KernelSet kernels)
     : frame_(frame), ColQ_(std::size_t(frame.DstMaxX())), ColR_(std::size_t(frame.DstMaxX())) {
     kernels = RunnableKernelSet(kernels);
+    // Plain pointers here and in the tables below: through the vectors,
+    // every store makes the compiler read their data pointers again.
     SteppedQuotient column(frame.SrcMaxX(), frame.DstMaxX());
+    std::int32_t* const col_q = ColQ_.data();
+    std::int32_t* const col_r = ColR_.data();
     for (std::int32_t k = 0; k < frame.DstMaxX(); ++k, column.Next()) {
-        ColQ_[k] = column.Quotient();
-        ColR_[k] = column.Remainder();
+        col_q[k] = column.Quotient();
+        col_r[k] = column.Remainder();
     }
     if (kernels != KernelSet::Plain && !BuildRowTables()) kernels = KernelSet::Plain;
     if (kernels == KernelSet::Avx2) {
@@ -68,21 +70,25 @@ bool BilinearMethod::BuildRowTables() {
     t.RightWeight.resize(3 * width);
     // Bytes from a column to its right-hand neighbour (none in a row of one).
     const std::int32_t next = f.SrcMaxX() > 0 ? 3 : 0;
-    for (std::int32_t k = 0; k <= f.DstMaxX(); ++k) {
-        std::int32_t left = 0, r = 0;
-        if (k == f.DstMaxX()) {
-            left = 3 * ColQ_[k - 1] + next;  // the right-hand column of the last pair
-        } else if (k > 0) {
-            left = 3 * ColQ_[k];
-            r = ColR_[k];
-        }
-        t.Left[k] = left;
-        t.Right[k] = r > 0 ? left + next : left;
-        for (int c = 0; c < 3; ++c) {
-            t.LeftWeight[3 * std::size_t(k) + c] = std::uint16_t(f.DstMaxX() - r);
-            t.RightWeight[3 * std::size_t(k) + c] = std::uint16_t(r);
-        }
-    }
+    const std::int32_t last = f.DstMaxX();
+    const std::int32_t* const col_q = ColQ_.data();
+    const std::int32_t* const col_r = ColR_.data();
+    std::int32_t* const left_of = t.Left.data();
+    std::int32_t* const right_of = t.Right.data();
+    std::uint16_t* const left_weight = t.LeftWeight.data();
+    std::uint16_t* const right_weight = t.RightWeight.data();
+    auto column = [=](std::int32_t k, std::int32_t left, std::int32_t r) {
+        left_of[k] = left;
+        right_of[k] = left + (r > 0 ? next : 0);
+        const auto lw = std::uint16_t(last - r), rw = std::uint16_t(r);
+        std::uint16_t* const lws = left_weight + 3 * std::size_t(k);
+        std::uint16_t* const rws = right_weight + 3 * std::size_t(k);
+        lws[0] = lws[1] = lws[2] = lw;
+        rws[0] = rws[1] = rws[2] = rw;
+    };
+    column(0, 0, 0);
+    for (std::int32_t k = 1; k < last; ++k) column(k, 3 * col_q[k], col_r[k]);
+    column(last, 3 * col_q[last - 1] + next, 0);  // the right-hand column of the last pair
     t.GatherFirst = std::int64_t{f.SrcMaxX()} + 1 > 2 * std::int64_t(width);
     return true;
 }
@@ -114,18 +120,38 @@ void BilinearMethod::BuildShuffleTables() {
 
     // Across by multipliers where every column's weight has one.
     const auto columns = WeightMultipliersAvx2(std::uint32_t(f.DstMaxX()));
-    std::vector<RowMultiplier> column_mult(columns ? t.Left.size() : 0);
     bool by_multiplier = columns != nullptr;
-    for (std::size_t k = 0; k < column_mult.size(); ++k) {
-        const auto found = columns->Of(t.RightWeight[3 * k]);
+    const std::size_t width = t.Left.size();
+    // Per destination pixel: the offsets of the first and the second byte
+    // of its pairs (base and other, or left and right) and the pair's
+    // weights (the multiplier, or the left and the right weight).
+    std::vector<std::int32_t> offsets(2 * width);
+    std::vector<std::int16_t> pixel_weights(2 * width);
+    std::int32_t* const first_of = offsets.data();
+    std::int32_t* const second_of = first_of + width;
+    std::int16_t* const weight0_of = pixel_weights.data();
+    std::int16_t* const weight1_of = weight0_of + width;
+    const std::int32_t* const left_of = t.Left.data();
+    const std::int32_t* const right_of = t.Right.data();
+    const std::uint16_t* const left_weight = t.LeftWeight.data();
+    const std::uint16_t* const right_weight = t.RightWeight.data();
+    for (std::size_t k = 0; by_multiplier && k < width; ++k) {
+        const auto found = columns->Of(right_weight[3 * k]);
         if (!found) {
             by_multiplier = false;
             break;
         }
-        // Field by field: a copy of the whole optional would wait on its
-        // parts' stores (about 9 ns a column).
-        column_mult[k].swap = found->swap;
-        column_mult[k].m = found->m;
+        first_of[k] = found->swap ? right_of[k] : left_of[k];
+        second_of[k] = found->swap ? left_of[k] : right_of[k];
+        weight0_of[k] = found->m;
+    }
+    if (!by_multiplier) {
+        for (std::size_t k = 0; k < width; ++k) {
+            first_of[k] = left_of[k];
+            second_of[k] = right_of[k];
+            weight0_of[k] = std::int16_t(left_weight[3 * k]);
+            weight1_of[k] = std::int16_t(right_weight[3 * k]);
+        }
     }
 
     const std::size_t row_bytes = std::size_t(f.Dst.PixelBytes());
@@ -133,70 +159,68 @@ void BilinearMethod::BuildShuffleTables() {
     std::vector<std::int32_t> window_start(2 * vectors, 0);
     std::vector<std::uint8_t> mask(32 * vectors, 0x80);  // 0x80 shuffles in a zero
     std::vector<std::int16_t> weights(by_multiplier ? 8 * vectors : 16 * vectors, 0);
-    // Plain pointers: through the vectors, every byte stored makes the
-    // compiler read their data again (4 us a call of 1500 columns).
-    const std::int32_t* const left_of = t.Left.data();
-    const std::int32_t* const right_of = t.Right.data();
-    const std::uint16_t* const left_weight = t.LeftWeight.data();
-    const std::uint16_t* const right_weight = t.RightWeight.data();
-    const RowMultiplier* const mult_of = column_mult.data();
     std::int32_t* const starts = window_start.data();
     std::uint8_t* const masks = mask.data();
     std::int16_t* const weight_of = weights.data();
-    // The window of one half of vector e and its four pairs, or false where
-    // a pair lies farther apart than one window holds (shrinking by more
-    // than about 3).
-    auto fill_half = [=](std::size_t e, std::size_t half) {
-        const std::size_t first = 32 * (e / 4) + 16 * half + 4 * (e % 4);
-        if (first >= row_bytes) return true;
-        const std::size_t count = std::min<std::size_t>(4, row_bytes - first);
-        std::size_t pixel[4];
-        std::int32_t channel[4];
-        for (std::size_t j = 0, k = first / 3, c = first % 3; j < count; ++j) {
-            pixel[j] = k;
-            channel[j] = std::int32_t(c);
-            if (++c == 3) c = 0, ++k;
+    // Every four bytes of the row are the half of one vector: its window,
+    // from the least left offset of the four, and their pairs. Byte j of the
+    // four is channel c[j] of pixel k + dk[j].
+    auto group = [=](std::size_t first, std::size_t k, const std::size_t (&dk)[4],
+                     const std::int32_t (&c)[4], std::size_t count) __attribute__((always_inline)) {
+        const std::size_t half = (first / 16) % 2;
+        const std::size_t e = 4 * (first / 32) + (first % 16) / 4;
+        std::int32_t start = left_of[k + dk[0]] + c[0];
+        std::int32_t end = right_of[k + dk[0]] + c[0];
+        for (std::size_t j = 1; j < count; ++j) {
+            start = std::min(start, left_of[k + dk[j]] + c[j]);
+            end = std::max(end, right_of[k + dk[j]] + c[j]);
         }
-        std::int32_t start = std::numeric_limits<std::int32_t>::max();
-        for (std::size_t j = 0; j < count; ++j) {
-            start = std::min(start, left_of[pixel[j]] + channel[j]);
-        }
+        if (end - start > 15) return false;  // farther apart than one window holds
         starts[2 * e + half] = start;
         for (std::size_t j = 0; j < count; ++j) {
-            const std::size_t b = first + j;
-            const std::int32_t left = left_of[pixel[j]] + channel[j] - start;
-            const std::int32_t right = right_of[pixel[j]] + channel[j] - start;
-            if (right > 15) return false;
+            const std::size_t p = k + dk[j];
+            const auto a = std::uint8_t(first_of[p] + c[j] - start);
+            const auto b = std::uint8_t(second_of[p] + c[j] - start);
             if (by_multiplier) {
                 // Pair j in the vector's half of its register; the
                 // multipliers in register order.
-                const RowMultiplier m = mult_of[pixel[j]];
                 std::uint8_t* pair = masks + 32 * e + 16 * half + 8 * (e % 2) + 2 * j;
-                pair[0] = std::uint8_t(m.swap ? right : left);
-                pair[1] = std::uint8_t(m.swap ? left : right);
-                weight_of[32 * (e / 4) + 16 * ((e % 4) / 2) + 8 * half + 4 * (e % 2) + j] = m.m;
+                pair[0] = a;
+                pair[1] = b;
+                weight_of[32 * (e / 4) + 16 * ((e % 4) / 2) + 8 * half + 4 * (e % 2) + j] =
+                    weight0_of[p];
             } else {
                 std::uint8_t* pair = masks + 32 * e + 16 * half + 4 * j;
-                pair[0] = std::uint8_t(left);
-                pair[2] = std::uint8_t(right);
+                pair[0] = a;
+                pair[2] = b;
                 std::int16_t* weight = weight_of + 16 * e + 8 * half + 2 * j;
-                weight[0] = std::int16_t(left_weight[b]);
-                weight[1] = std::int16_t(right_weight[b]);
+                weight[0] = weight0_of[p];
+                weight[1] = weight1_of[p];
             }
         }
         return true;
     };
-    // About 20 us a thousand vectors at one thread: spread over the cores,
-    // since every band waits for them.
-    std::atomic<bool> fits{true};
-    auto fill = [&](std::int64_t e0, std::int64_t e1) {
-        for (auto e = std::size_t(e0); e < std::size_t(e1); ++e) {
-            if (!fits.load(std::memory_order_relaxed)) return;
-            if (!fill_half(e, 0) || !fill_half(e, 1)) fits.store(false, std::memory_order_relaxed);
+    // Twelve bytes, four pixels, three groups a step: each byte's pixel and
+    // channel are constants. On this thread: handing a row of 4500 bytes
+    // to the other cores cost more than it saved (15-25 us at 15 threads).
+    constexpr std::size_t kPixel[3][4] = {{0, 0, 0, 1}, {1, 1, 2, 2}, {2, 3, 3, 3}};
+    constexpr std::int32_t kChannel[3][4] = {{0, 1, 2, 0}, {1, 2, 0, 1}, {2, 0, 1, 2}};
+    std::size_t first = 0;
+    for (; first + 12 <= row_bytes; first += 12) {
+        const std::size_t k = first / 3;
+        if (!group(first, k, kPixel[0], kChannel[0], 4) ||
+            !group(first + 4, k, kPixel[1], kChannel[1], 4) ||
+            !group(first + 8, k, kPixel[2], kChannel[2], 4)) {
+            return;
         }
-    };
-    core::ForEachBand(0, std::int64_t(vectors), 128, fill);
-    if (!fits.load()) return;
+    }
+    // The last 3, 6 or 9 bytes.
+    for (std::size_t g = 0; first < row_bytes; ++g, first += 4) {
+        if (!group(first, (first - 4 * g) / 3, kPixel[g], kChannel[g],
+                   std::min<std::size_t>(4, row_bytes - first))) {
+            return;
+        }
+    }
     t.WindowStart = std::move(window_start);
     if (by_multiplier) {
         t.BaseOtherMask = std::move(mask);
