@@ -394,75 +394,152 @@ VS_TARGET_AVX2 inline __m256i GatherOrder() {
                             0, 3, 1, 4, 2, 5, 8, 11, 9, 12, 10, 13, -1, -1, -1, -1);
 }
 
-// A step's twelve bytes from the words of its lanes' four quotients each:
-// six bytes from each lane; the two after them are written over by the
-// next step.
-VS_TARGET_AVX2 inline void StoreGatheredStep(__m256i words, std::uint8_t* out) {
-    const __m256i bytes = _mm256_packus_epi16(words, words);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 6), _mm256_extracti128_si256(bytes, 1));
+// The source bytes of another row's step at the same windows, fetched into
+// the cache.
+VS_TARGET_AVX2 inline void FetchStep(const SourceRows& rows, const std::int32_t* at) {
+    _mm_prefetch(reinterpret_cast<const char*>(rows.row0 + at[0]), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(rows.row0 + at[2]), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(rows.row1 + at[0]), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(rows.row1 + at[2]), _MM_HINT_T0);
 }
 
-// The source bytes of the next row's step at the same windows, fetched
-// into the cache.
-VS_TARGET_AVX2 inline void FetchNextRows(const std::uint8_t* ahead0, const std::uint8_t* ahead1,
-                                         const std::int32_t* at) {
-    _mm_prefetch(reinterpret_cast<const char*>(ahead0 + at[0]), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(ahead0 + at[2]), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(ahead1 + at[0]), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(ahead1 + at[2]), _MM_HINT_T0);
-}
+// One destination row's values down its source rows at a step's four
+// windows, as the (left, right) word pairs of the step across: in each
+// lane, `first` holds the three channels of the lane's first pixel and the
+// first channel of its second, the low half of `second` the other two
+// channels of the second.
+struct GatheredWords {
+    __m256i first, second;
+};
 
-// A step across: the (left, right) word pairs of the first and the second
-// pixel of each lane weighed by the step's four pixel weights, divided and
-// stored.
-VS_TARGET_AVX2 inline void StoreAcross(__m256i first, __m256i second,
-                                       const std::uint32_t* step_weights,
-                                       const ReciprocalDivision& div_x, std::uint8_t* out) {
-    const __m256i w =
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(step_weights)));
-    const __m256i w0 = _mm256_permutevar8x32_epi32(w, _mm256_setr_epi32(0, 0, 0, 1, 2, 2, 2, 3));
-    const __m256i w1 = _mm256_permutevar8x32_epi32(w, _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3));
-    const __m256i h0 = div_x(_mm256_madd_epi16(first, w0));
-    const __m256i h1 = div_x(_mm256_madd_epi16(second, w1));
-    StoreGatheredStep(_mm256_packus_epi32(h0, h1), out);
-}
+// Down a row pair by the float division of its weighted sums.
+struct DownByDivision {
+    const std::uint8_t* row0;
+    const std::uint8_t* row1;
+    __m256i weights;  // DstMaxY - ry in the low word of each pair, ry in the high
+    const ReciprocalDivision* div_y;
 
-// The steps of GatheredRows for a row pair with a multiplier: the same
-// windows and weights, the values down the rows made in 16-bit lanes
-// (WeighRowsByMultiplier) straight as the word pairs across.
-VS_TARGET_AVX2 void GatheredRowByMultiplier(const std::uint8_t* base, const std::uint8_t* other,
-                                            std::int16_t m, const std::int32_t* left,
-                                            const std::uint32_t* pixel_weights,
-                                            const ReciprocalDivision& div_x,
-                                            const std::uint8_t* ahead0,
-                                            const std::uint8_t* ahead1, std::uint8_t* dst,
-                                            std::size_t steps) {
-    const __m256i order = GatherOrder();
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i vm = _mm256_set1_epi16(m);
-    for (std::size_t g = 0; g < steps; ++g) {
-        const std::int32_t* at = left + 4 * g;
-        FetchNextRows(ahead0, ahead1, at);
+    VS_TARGET_AVX2 GatheredWords operator()(const std::int32_t* at, __m256i order) const {
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i a = _mm256_shuffle_epi8(Windows4(row0, at), order);
+        const __m256i c = _mm256_shuffle_epi8(Windows4(row1, at), order);
+        // The 12 (row0, row1) pairs of each lane.
+        const __m256i lo = _mm256_unpacklo_epi8(a, c), hi = _mm256_unpackhi_epi8(a, c);
+        const __m256i v0 = (*div_y)(_mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero), weights));
+        const __m256i v1 = (*div_y)(_mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), weights));
+        const __m256i v2 = (*div_y)(_mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero), weights));
+        return {_mm256_packus_epi32(v0, v1), _mm256_packus_epi32(v2, v2)};
+    }
+};
+
+// Down a row pair whose weight has a multiplier (WeighRowsByMultiplier),
+// in 16-bit lanes straight as the word pairs.
+struct DownByRowMultiplier {
+    const std::uint8_t* base;
+    const std::uint8_t* other;
+    __m256i m;
+
+    VS_TARGET_AVX2 GatheredWords operator()(const std::int32_t* at, __m256i order) const {
+        const __m256i zero = _mm256_setzero_si256();
         const __m256i x = _mm256_shuffle_epi8(Windows4(base, at), order);
         const __m256i y = _mm256_shuffle_epi8(Windows4(other, at), order);
-        const __m256i xl = _mm256_unpacklo_epi8(x, zero), xh = _mm256_unpackhi_epi8(x, zero);
-        const __m256i yl = _mm256_unpacklo_epi8(y, zero), yh = _mm256_unpackhi_epi8(y, zero);
-        StoreAcross(DownByMultiplier(xl, yl, vm), DownByMultiplier(xh, yh, vm),
-                    pixel_weights + 4 * g, div_x, dst + 12 * g);
+        return {DownByMultiplier(_mm256_unpacklo_epi8(x, zero), _mm256_unpacklo_epi8(y, zero), m),
+                DownByMultiplier(_mm256_unpackhi_epi8(x, zero), _mm256_unpackhi_epi8(y, zero), m)};
+    }
+};
+
+// Calls fn with the way down of one destination row's source rows.
+template <class Fn>
+VS_TARGET_AVX2 void WithWayDown(const BilinearMethod::RowTables& t, const SourceRows& rows,
+                                const ReciprocalDivision& div_y, Fn&& fn) {
+    const auto mult = t.RowMultipliers ? t.RowMultipliers->Of(rows.w1) : std::nullopt;
+    if (mult) {
+        fn(DownByRowMultiplier{mult->swap ? rows.row1 : rows.row0,
+                               mult->swap ? rows.row0 : rows.row1, _mm256_set1_epi16(mult->m)});
+    } else {
+        fn(DownByDivision{rows.row0, rows.row1, _mm256_set1_epi32(int(rows.w0 | (rows.w1 << 16))),
+                          &div_y});
     }
 }
 
-// Method 2 for the gathering tables (RowTables::PairsGathered), four
-// destination pixels a step, two in each 128-bit lane. A pixel's window is
-// the 8 source bytes from its left pixel, of which the first three are the
-// left pixel and the next three the right one (or anything, under a right
-// weight of 0); one shuffle orders a lane's two windows as (left, right)
-// byte pairs, so the quotients down the rows come out as the (left, right)
-// word pairs of the multiply-add across. The pixels whose windows would
-// reach past the source, and those the 8-byte stores would overrun, are
-// done one byte at a time. The next destination row's source rows are
-// fetched into the cache along the way.
+// The steps of Rows destination rows across (Rows 1 or 2; with one, `b`
+// repeats `a` and only out_a is written). The column offsets and weights
+// are read and spread once for both rows, and the last two channels of
+// each lane's second pixel share one multiply-add and division for both:
+// the low half of their words holds those of `a`, the high half those of
+// `b`. Each lane stores 8 bytes, of which the last 2 are the next step's.
+template <int Rows, class DownA, class DownB>
+VS_TARGET_AVX2 void GatheredSteps(const DownA down_a, const DownB down_b,
+                                  const std::int32_t* left, const std::uint32_t* pixel_weights,
+                                  const ReciprocalDivision div_x, const SourceRows (&ahead)[2],
+                                  std::uint8_t* out_a, std::uint8_t* out_b,
+                                  const std::size_t steps) {
+    // Locals, so that the byte stores, which may alias anything, do not
+    // make the compiler load them again every step.
+    const SourceRows ahead0 = ahead[0], ahead1 = ahead[1];
+    const __m256i order = GatherOrder();
+    const __m256i spread_first = _mm256_setr_epi32(0, 0, 0, 1, 2, 2, 2, 3);
+    const __m256i spread_second = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
+    for (std::size_t g = 0; g < steps; ++g) {
+        const std::int32_t* at = left + 4 * g;
+        FetchStep(ahead0, at);
+        FetchStep(ahead1, at);
+        const GatheredWords a = down_a(at, order);
+        const GatheredWords b = Rows == 2 ? down_b(at, order) : a;
+
+        const __m256i w = _mm256_castsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel_weights + 4 * g)));
+        const __m256i w_first = _mm256_permutevar8x32_epi32(w, spread_first);
+        const __m256i w_second = _mm256_permutevar8x32_epi32(w, spread_second);
+        const __m256i first_a = div_x(_mm256_madd_epi16(a.first, w_first));
+        const __m256i first_b = div_x(_mm256_madd_epi16(b.first, w_first));
+        // (a's two, b's two) in each lane, and (b's two, a's two).
+        const __m256i second =
+            div_x(_mm256_madd_epi16(_mm256_unpacklo_epi64(a.second, b.second), w_second));
+        const __m256i words_a = _mm256_packus_epi32(first_a, second);
+        const __m256i words_b =
+            _mm256_packus_epi32(first_b, _mm256_shuffle_epi32(second, _MM_SHUFFLE(1, 0, 3, 2)));
+        // a's six bytes of each lane in its low 8, b's in its high 8.
+        const __m256i bytes = _mm256_packus_epi16(words_a, words_b);
+        const __m128i low = _mm256_castsi256_si128(bytes);
+        const __m128i high = _mm256_extracti128_si256(bytes, 1);
+        std::uint8_t* const dst_a = out_a + 12 * g;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst_a), low);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst_a + 6), high);
+        if (Rows == 2) {
+            std::uint8_t* const dst_b = out_b + 12 * g;
+            _mm_storeh_pi(reinterpret_cast<__m64*>(dst_b), _mm_castsi128_ps(low));
+            _mm_storeh_pi(reinterpret_cast<__m64*>(dst_b + 6), _mm_castsi128_ps(high));
+        }
+    }
+}
+
+// Pixels [from, width) of one destination row, a byte at a time.
+void GatheredTail(const BilinearMethod::RowTables& t, const SourceRows& rows,
+                  const ReciprocalDivision& div_x, const ReciprocalDivision& div_y,
+                  std::size_t from, std::size_t width, std::uint8_t* dst) {
+    const auto [sy, row0, row1, ry0, ry] = rows;
+    for (std::size_t k = from; k < width; ++k) {
+        const std::uint32_t wl = t.PixelWeights[k] & 0xFFFF, wr = t.PixelWeights[k] >> 16;
+        for (int c = 0; c < 3; ++c) {
+            const std::int32_t l = t.Left[k] + c, r = t.Right[k] + c;
+            const std::uint32_t vl = div_y.Scalar(row0[l] * ry0 + row1[l] * ry);
+            const std::uint32_t vr = div_y.Scalar(row0[r] * ry0 + row1[r] * ry);
+            dst[3 * k + c] = std::uint8_t(div_x.Scalar(vl * wl + vr * wr));
+        }
+    }
+}
+
+// Method 2 for the gathering tables (RowTables::PairsGathered), two
+// destination rows a pass and four pixels a step, two in each 128-bit
+// lane. A pixel's window is the 8 source bytes from its left pixel, of
+// which the first three are the left pixel and the next three the right
+// one (or anything, under a right weight of 0); one shuffle orders a
+// lane's two windows as (left, right) byte pairs, so the quotients down
+// the rows come out as the (left, right) word pairs of the multiply-add
+// across. The pixels whose windows would reach past the source, and those
+// the 8-byte stores would overrun, are done one byte at a time. The next
+// pass's source rows are fetched into the cache along the way.
 VS_TARGET_AVX2 void GatheredRows(const BilinearMethod& method, std::int32_t y0,
                                  std::int32_t y1) {
     const ScaleFrame& f = method.Frame();
@@ -472,58 +549,41 @@ VS_TARGET_AVX2 void GatheredRows(const BilinearMethod& method, std::int32_t y0,
     const std::uint8_t* const src_end = f.SrcEnd();
     const ReciprocalDivision div_x(*t.RecipX), div_y(*t.RecipY);
     const std::int32_t* left = t.Left.data();
-    const std::int32_t* right = t.Right.data();
     const std::uint32_t* pixel_weights = t.PixelWeights.data();
     // Steps of four whose last 8-byte store, 6 bytes past its pixels,
     // stays within the row.
     const std::size_t store_steps = row_bytes >= 2 ? (row_bytes - 2) / 12 : 0;
-    const __m256i order = GatherOrder();
-    const __m256i zero = _mm256_setzero_si256();
 
-    for (std::int32_t i = y0; i < y1; ++i) {
-        std::uint8_t* const dst = f.Dst.Row(i);
-        const SourceRows rows = SourceRowsOf(f, i);
-        const auto [sy, row0, row1, ry0, ry] = rows;
-        const SourceRows next = i + 1 < y1 ? SourceRowsOf(f, i + 1) : rows;
-        const std::uint8_t* const ahead0 = next.row0;
-        const std::uint8_t* const ahead1 = next.row1;
+    for (std::int32_t i = y0; i < y1; i += 2) {
+        const int rows = std::min(2, y1 - i);
+        const SourceRows a = SourceRowsOf(f, i);
+        const SourceRows b = rows == 2 ? SourceRowsOf(f, i + 1) : a;
+        // The next pass's rows; at the band's end, these rows again.
+        const SourceRows ahead[2] = {i + 2 < y1 ? SourceRowsOf(f, i + 2) : a,
+                                     i + 3 < y1 ? SourceRowsOf(f, i + 3) : b};
 
         // A window reaches 2 bytes past its right pixel. Shrinking by more
         // than 2 leaves at least two columns after the last pair, so this
         // never cuts a step; it is checked all the same, since the last
         // row's windows would otherwise read past the source.
         std::size_t steps = store_steps;
-        while (steps > 0 && row1 + left[4 * steps - 1] + 8 > src_end) --steps;
-        const __m256i row_weights = _mm256_set1_epi32(int(ry0 | (ry << 16)));
-        const auto mult = t.RowMultipliers ? t.RowMultipliers->Of(ry) : std::nullopt;
-        if (mult) {
-            GatheredRowByMultiplier(mult->swap ? row1 : row0, mult->swap ? row0 : row1,
-                                    mult->m, left, pixel_weights, div_x, ahead0, ahead1, dst,
-                                    steps);
-        }
-        for (std::size_t g = mult ? steps : 0; g < steps; ++g) {
-            const std::int32_t* at = left + 4 * g;
-            FetchNextRows(ahead0, ahead1, at);
-            const __m256i a = _mm256_shuffle_epi8(Windows4(row0, at), order);
-            const __m256i c = _mm256_shuffle_epi8(Windows4(row1, at), order);
-            // Down the rows: the 12 (row0, row1) pairs of each lane.
-            const __m256i lo = _mm256_unpacklo_epi8(a, c), hi = _mm256_unpackhi_epi8(a, c);
-            const __m256i v0 = div_y(_mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero), row_weights));
-            const __m256i v1 = div_y(_mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), row_weights));
-            const __m256i v2 = div_y(_mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero), row_weights));
-            // Across: (left, right) word pairs of the lane's two pixels.
-            StoreAcross(_mm256_packus_epi32(v0, v1), _mm256_packus_epi32(v2, v2),
-                        pixel_weights + 4 * g, div_x, dst + 12 * g);
-        }
-        for (std::size_t k = 4 * steps; k < width; ++k) {
-            for (int c = 0; c < 3; ++c) {
-                const std::int32_t l = left[k] + c, r = right[k] + c;
-                const std::uint32_t vl = div_y.Scalar(row0[l] * ry0 + row1[l] * ry);
-                const std::uint32_t vr = div_y.Scalar(row0[r] * ry0 + row1[r] * ry);
-                const std::uint32_t wl = pixel_weights[k] & 0xFFFF, wr = pixel_weights[k] >> 16;
-                dst[3 * k + c] = std::uint8_t(div_x.Scalar(vl * wl + vr * wr));
+        const std::uint8_t* const lowest = std::max(a.row1, b.row1);
+        while (steps > 0 && lowest + left[4 * steps - 1] + 8 > src_end) --steps;
+        std::uint8_t* const out_a = f.Dst.Row(i);
+        std::uint8_t* const out_b = rows == 2 ? f.Dst.Row(i + 1) : out_a;
+        WithWayDown(t, a, div_y, [&](const auto& down_a) {
+            if (rows == 1) {
+                GatheredSteps<1>(down_a, down_a, left, pixel_weights, div_x, ahead,
+                                 out_a, out_b, steps);
+                return;
             }
-        }
+            WithWayDown(t, b, div_y, [&](const auto& down_b) {
+                GatheredSteps<2>(down_a, down_b, left, pixel_weights, div_x, ahead,
+                                 out_a, out_b, steps);
+            });
+        });
+        GatheredTail(t, a, div_x, div_y, 4 * steps, width, out_a);
+        if (rows == 2) GatheredTail(t, b, div_x, div_y, 4 * steps, width, out_b);
     }
 }
 VS_TARGET_AVX2 void DownRows(const BilinearMethod::RowTables& t, const std::uint8_t* r0,
