@@ -462,40 +462,106 @@ VS_TARGET_AVX2 void WithWayDown(const BilinearMethod::RowTables& t, const Source
     }
 }
 
+// The step across of the gathering kernel by the float division: the
+// windows' bytes in (left, right) order, weighed by the pixels' weights.
+struct AcrossByDivision {
+    const std::uint32_t* pixel_weights;  // 4 a step
+    ReciprocalDivision div_x;
+
+    VS_TARGET_AVX2 __m256i Order(std::size_t) const { return GatherOrder(); }
+    VS_TARGET_AVX2 __m128i Weights(std::size_t g) const {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel_weights + 4 * g));
+    }
+    VS_TARGET_AVX2 __m256i Weigh(__m256i pairs, __m256i weights) const {
+        return div_x(_mm256_madd_epi16(pairs, weights));
+    }
+};
+
+// One step of the gathering kernel across by multipliers, where every
+// column's weight has one (RowMultiplier): the order that puts each
+// pixel's base byte first in its pairs, and each pixel's (-m, m).
+struct GatheredMultiplierStep {
+    alignas(32) std::uint8_t order[32];
+    std::uint32_t weights[4];
+};
+
+// The same by those steps: a (base, other) word pair is the 32-bit
+// base + 2^16 * other, so the multiply-add by (-m, m) plus the pair shifted
+// up by 16 bits is 2^16 * base + (other - base) * m, which shifted down
+// by 16 is base + floor((other - base) * m / 2^16).
+struct AcrossByColumnMultipliers {
+    const GatheredMultiplierStep* steps;
+
+    VS_TARGET_AVX2 __m256i Order(std::size_t g) const { return Load32(steps[g].order); }
+    VS_TARGET_AVX2 __m128i Weights(std::size_t g) const {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(steps[g].weights));
+    }
+    VS_TARGET_AVX2 __m256i Weigh(__m256i pairs, __m256i weights) const {
+        const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(pairs, weights),
+                                             _mm256_slli_epi32(pairs, 16));
+        return _mm256_srli_epi32(sum, 16);
+    }
+};
+
+// The steps across by multipliers for the first `steps` steps of four
+// pixels, or none if some pixel's weight has no multiplier.
+std::vector<GatheredMultiplierStep> MultiplierSteps(const BilinearMethod& method,
+                                                    std::size_t steps) {
+    const auto columns = WeightMultipliersAvx2(std::uint32_t(method.Frame().DstMaxX()));
+    if (!columns) return {};
+    const std::uint32_t* pixel_weights = method.Tables().PixelWeights.data();
+    // A lane's two windows at 0 and 8, left pixel first or right pixel first.
+    constexpr std::uint8_t kLeftFirst[6] = {0, 3, 1, 4, 2, 5};
+    constexpr std::uint8_t kRightFirst[6] = {3, 0, 4, 1, 5, 2};
+    std::vector<GatheredMultiplierStep> out(steps);
+    for (std::size_t g = 0; g < steps; ++g) {
+        GatheredMultiplierStep& step = out[g];
+        std::memset(step.order, 0x80, sizeof step.order);  // 0x80 shuffles in a zero
+        for (int p = 0; p < 4; ++p) {
+            const auto mult = columns->Of(pixel_weights[4 * g + std::size_t(p)] >> 16);
+            if (!mult) return {};
+            const std::uint8_t* order = mult->swap ? kRightFirst : kLeftFirst;
+            std::uint8_t* lane = step.order + 16 * (p / 2) + 6 * (p % 2);
+            for (int j = 0; j < 6; ++j) lane[j] = std::uint8_t(order[j] + 8 * (p % 2));
+            step.weights[p] = std::uint32_t(std::uint16_t(-mult->m)) |
+                              std::uint32_t(std::uint16_t(mult->m)) << 16;
+        }
+    }
+    return out;
+}
+
 // The steps of Rows destination rows across (Rows 1 or 2; with one, `b`
 // repeats `a` and only out_a is written). The column offsets and weights
 // are read and spread once for both rows, and the last two channels of
 // each lane's second pixel share one multiply-add and division for both:
 // the low half of their words holds those of `a`, the high half those of
 // `b`. Each lane stores 8 bytes, of which the last 2 are the next step's.
-template <int Rows, class DownA, class DownB>
-VS_TARGET_AVX2 void GatheredSteps(const DownA down_a, const DownB down_b,
-                                  const std::int32_t* left, const std::uint32_t* pixel_weights,
-                                  const ReciprocalDivision div_x, const SourceRows (&ahead)[2],
+template <int Rows, class DownA, class DownB, class Across>
+VS_TARGET_AVX2 void GatheredSteps(const DownA down_a, const DownB down_b, const Across across,
+                                  const std::int32_t* left, const SourceRows (&ahead)[2],
                                   std::uint8_t* out_a, std::uint8_t* out_b,
                                   const std::size_t steps) {
     // Locals, so that the byte stores, which may alias anything, do not
     // make the compiler load them again every step.
     const SourceRows ahead0 = ahead[0], ahead1 = ahead[1];
-    const __m256i order = GatherOrder();
     const __m256i spread_first = _mm256_setr_epi32(0, 0, 0, 1, 2, 2, 2, 3);
     const __m256i spread_second = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
     for (std::size_t g = 0; g < steps; ++g) {
         const std::int32_t* at = left + 4 * g;
         FetchStep(ahead0, at);
         FetchStep(ahead1, at);
+        const __m256i order = across.Order(g);
         const GatheredWords a = down_a(at, order);
         const GatheredWords b = Rows == 2 ? down_b(at, order) : a;
 
-        const __m256i w = _mm256_castsi128_si256(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel_weights + 4 * g)));
+        const __m256i w = _mm256_castsi128_si256(across.Weights(g));
         const __m256i w_first = _mm256_permutevar8x32_epi32(w, spread_first);
         const __m256i w_second = _mm256_permutevar8x32_epi32(w, spread_second);
-        const __m256i first_a = div_x(_mm256_madd_epi16(a.first, w_first));
-        const __m256i first_b = div_x(_mm256_madd_epi16(b.first, w_first));
+        const __m256i first_a = across.Weigh(a.first, w_first);
+        const __m256i first_b = across.Weigh(b.first, w_first);
         // (a's two, b's two) in each lane, and (b's two, a's two).
         const __m256i second =
-            div_x(_mm256_madd_epi16(_mm256_unpacklo_epi64(a.second, b.second), w_second));
+            across.Weigh(_mm256_unpacklo_epi64(a.second, b.second), w_second);
         const __m256i words_a = _mm256_packus_epi32(first_a, second);
         const __m256i words_b =
             _mm256_packus_epi32(first_b, _mm256_shuffle_epi32(second, _MM_SHUFFLE(1, 0, 3, 2)));
@@ -553,6 +619,9 @@ VS_TARGET_AVX2 void GatheredRows(const BilinearMethod& method, std::int32_t y0,
     // Steps of four whose last 8-byte store, 6 bytes past its pixels,
     // stays within the row.
     const std::size_t store_steps = row_bytes >= 2 ? (row_bytes - 2) / 12 : 0;
+    // Across by multiplier, the pixels in (base, other) order, where every
+    // column's weight has one: no float conversions, which bound this loop.
+    const std::vector<GatheredMultiplierStep> multiplier_steps = MultiplierSteps(method, store_steps);
 
     for (std::int32_t i = y0; i < y1; i += 2) {
         const int rows = std::min(2, y1 - i);
@@ -571,17 +640,22 @@ VS_TARGET_AVX2 void GatheredRows(const BilinearMethod& method, std::int32_t y0,
         while (steps > 0 && lowest + left[4 * steps - 1] + 8 > src_end) --steps;
         std::uint8_t* const out_a = f.Dst.Row(i);
         std::uint8_t* const out_b = rows == 2 ? f.Dst.Row(i + 1) : out_a;
-        WithWayDown(t, a, div_y, [&](const auto& down_a) {
-            if (rows == 1) {
-                GatheredSteps<1>(down_a, down_a, left, pixel_weights, div_x, ahead,
-                                 out_a, out_b, steps);
-                return;
-            }
-            WithWayDown(t, b, div_y, [&](const auto& down_b) {
-                GatheredSteps<2>(down_a, down_b, left, pixel_weights, div_x, ahead,
-                                 out_a, out_b, steps);
+        const auto pass = [&](const auto& across) {
+            WithWayDown(t, a, div_y, [&](const auto& down_a) {
+                if (rows == 1) {
+                    GatheredSteps<1>(down_a, down_a, across, left, ahead, out_a, out_b, steps);
+                    return;
+                }
+                WithWayDown(t, b, div_y, [&](const auto& down_b) {
+                    GatheredSteps<2>(down_a, down_b, across, left, ahead, out_a, out_b, steps);
+                });
             });
-        });
+        };
+        if (multiplier_steps.size() >= steps) {
+            pass(AcrossByColumnMultipliers{multiplier_steps.data()});
+        } else {
+            pass(AcrossByDivision{pixel_weights, div_x});
+        }
         GatheredTail(t, a, div_x, div_y, 4 * steps, width, out_a);
         if (rows == 2) GatheredTail(t, b, div_x, div_y, 4 * steps, width, out_b);
     }

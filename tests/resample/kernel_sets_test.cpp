@@ -100,6 +100,13 @@ std::vector<Size4> Sizes(std::mt19937& rng) {
         // last block of 32 bytes is short or full.
         {516, 5, 258, 3}, {1000, 4, 500, 7}, {401, 3, 314, 5}, {3000, 3, 1500, 2},
         {100, 3, 384, 4}, {7, 2, 258, 3},   {389, 9, 390, 263}, {515, 2, 258, 2},
+        // Shrinks by 3 to 16 across to a DstMaxX that is a prime above 255,
+        // gathered and across by multiply-high, two rows a pass: odd
+        // heights end on a pass of one, rows of 258 and 264 pixels end
+        // 2 and 4 pixels past the last full step, and different shrinks
+        // down mix rows with and without a row multiplier.
+        {774, 5, 258, 3},  {1549, 7, 258, 5}, {4128, 9, 258, 4},  {2057, 33, 258, 7},
+        {2321, 40, 264, 3}, {3000, 97, 258, 13}, {3000, 200, 312, 23}, {800, 1500, 258, 290},
     };
     std::uniform_int_distribution<std::int32_t> side(1, 70), dst_side(2, 150);
     for (int n = 0; n < 60; ++n) sizes.push_back({side(rng), side(rng), dst_side(rng), dst_side(rng)});
@@ -262,15 +269,17 @@ TEST(KernelChoiceTest, MethodsNeverTakeASetTheProcessorLacks) {
 // the plain code on one thread.
 TEST(KernelChoiceTest, ScaleDIBGivesThePlainBytesAtAnyThreadCount) {
     scale::InitPtrs();
-    scale::ClsDIB src;
-    ASSERT_TRUE(src.Create(301, 203, 24, false));
     std::mt19937 rng(7003);
-    for (std::int32_t n = 0; n < src.DataSize(); ++n) src.DataPtr()[n] = std::uint8_t(rng());
-    // The last across by multiply-high (383 columns of weight).
-    const Size4 targets[] = {{0, 0, 947, 611}, {0, 0, 97, 61}, {0, 0, 2411, 1630},
-                             {0, 0, 384, 263}};
+    // Across by multiply-high: the 384th (383 columns of weight), and an
+    // 8x shrink to 258 pixels that gathers.
+    const Size4 targets[] = {{301, 203, 947, 611}, {301, 203, 97, 61},
+                             {301, 203, 2411, 1630}, {301, 203, 384, 263},
+                             {2065, 160, 258, 19}};
     for (const std::int32_t mode : {0, 2, 3}) {
         for (const Size4& t : targets) {
+            scale::ClsDIB src;
+            ASSERT_TRUE(src.Create(t.sw, t.sh, 24, false));
+            for (std::int32_t n = 0; n < src.DataSize(); ++n) src.DataPtr()[n] = std::uint8_t(rng());
             scale::ClsDIB reference;
             {
                 const tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
