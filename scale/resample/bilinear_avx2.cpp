@@ -621,7 +621,21 @@ VS_TARGET_AVX2 void GatheredRows(const BilinearMethod& method, std::int32_t y0,
     const std::size_t store_steps = row_bytes >= 2 ? (row_bytes - 2) / 12 : 0;
     // Across by multiplier, the pixels in (base, other) order, where every
     // column's weight has one: no float conversions, which bound this loop.
-    const std::vector<GatheredMultiplierStep> multiplier_steps = MultiplierSteps(method, store_steps);
+    // Bands of the same call, and later calls of the same size, on this
+    // thread reuse the steps: they follow from the pixel weights and the
+    // divisor alone, and comparing those costs far less than remaking them
+    // with the lock of the kept multipliers.
+    thread_local struct {
+        std::int32_t den = -1;
+        std::vector<std::uint32_t> pixel_weights;
+        std::vector<GatheredMultiplierStep> steps;
+    } kept;
+    if (kept.den != f.DstMaxX() || kept.pixel_weights != t.PixelWeights) {
+        kept.steps = MultiplierSteps(method, store_steps);
+        kept.den = f.DstMaxX();
+        kept.pixel_weights = t.PixelWeights;
+    }
+    const std::vector<GatheredMultiplierStep>& multiplier_steps = kept.steps;
 
     for (std::int32_t i = y0; i < y1; i += 2) {
         const int rows = std::min(2, y1 - i);
