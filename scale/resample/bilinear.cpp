@@ -14,6 +14,7 @@
 // row after it, so that row is never read. A source one pixel wide has no
 // right-hand column: the single column stands in for it.
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "band_kernels.h"
@@ -106,6 +107,8 @@ void BilinearMethod::BuildShuffleTables() {
         t.HighDivY = *high_y;
         t.RowPairsInWords = f.DstMaxY() <= kMaxWordWeight;
     }
+    // The multipliers of the column weights, where every one has one.
+    const auto columns = WeightMultipliersAvx2(std::uint32_t(f.DstMaxX()));
     if (t.GatherFirst && t.RecipX && t.RecipY && f.DstMaxX() <= kMaxWordWeight &&
         f.DstMaxY() <= kMaxWordWeight) {
         t.PixelWeights.resize(t.Left.size());
@@ -114,12 +117,12 @@ void BilinearMethod::BuildShuffleTables() {
                 std::uint32_t(t.LeftWeight[3 * k]) | std::uint32_t(t.RightWeight[3 * k]) << 16;
         }
         t.PairsGathered = true;
+        if (columns) BuildGatheredMultiplierSteps(*columns);
     }
     const auto high_x = t.DivX.WithHighShift();
     if (f.DstMaxX() > kMaxWordWeight || !high_x) return;
 
     // Across by multipliers where every column's weight has one.
-    const auto columns = WeightMultipliersAvx2(std::uint32_t(f.DstMaxX()));
     bool by_multiplier = columns != nullptr;
     const std::size_t width = t.Left.size();
     // Per destination pixel: the offsets of the first and the second byte
@@ -232,6 +235,32 @@ void BilinearMethod::BuildShuffleTables() {
     t.HighDivX = *high_x;
     t.Shuffled = true;
     t.AcrossByMultiplier = by_multiplier;
+}
+
+void BilinearMethod::BuildGatheredMultiplierSteps(const WeightMultipliers& columns) {
+    RowTables& t = tables_;
+    const std::size_t row_bytes = std::size_t(frame_.Dst.PixelBytes());
+    // Steps of four pixels whose last 8-byte store, 6 bytes past its
+    // pixels, stays within the row.
+    const std::size_t steps = row_bytes >= 2 ? (row_bytes - 2) / 12 : 0;
+    // A lane's two windows at 0 and 8, left pixel first or right pixel first.
+    constexpr std::uint8_t kLeftFirst[6] = {0, 3, 1, 4, 2, 5};
+    constexpr std::uint8_t kRightFirst[6] = {3, 0, 4, 1, 5, 2};
+    std::vector<RowTables::GatheredMultiplierStep> out(steps);
+    for (std::size_t g = 0; g < steps; ++g) {
+        RowTables::GatheredMultiplierStep& step = out[g];
+        std::fill(std::begin(step.order), std::end(step.order), 0x80);  // 0x80 shuffles in a zero
+        for (std::size_t p = 0; p < 4; ++p) {
+            const auto mult = columns.Of(t.PixelWeights[4 * g + p] >> 16);
+            if (!mult) return;
+            const std::uint8_t* order = mult->swap ? kRightFirst : kLeftFirst;
+            std::uint8_t* lane = step.order + 16 * (p / 2) + 6 * (p % 2);
+            for (std::size_t j = 0; j < 6; ++j) lane[j] = std::uint8_t(order[j] + 8 * (p % 2));
+            step.weights[p] = std::uint32_t(std::uint16_t(-mult->m)) |
+                              std::uint32_t(std::uint16_t(mult->m)) << 16;
+        }
+    }
+    t.GatheredMultiplierSteps = std::move(out);
 }
 
 void BilinearMethod::FillRowsPlain(std::int32_t y0, std::int32_t y1) const {

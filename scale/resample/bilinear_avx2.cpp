@@ -477,13 +477,7 @@ struct AcrossByDivision {
     }
 };
 
-// One step of the gathering kernel across by multipliers, where every
-// column's weight has one (RowMultiplier): the order that puts each
-// pixel's base byte first in its pairs, and each pixel's (-m, m).
-struct GatheredMultiplierStep {
-    alignas(32) std::uint8_t order[32];
-    std::uint32_t weights[4];
-};
+using GatheredMultiplierStep = BilinearMethod::RowTables::GatheredMultiplierStep;
 
 // The same by those steps: a (base, other) word pair is the 32-bit
 // base + 2^16 * other, so the multiply-add by (-m, m) plus the pair shifted
@@ -502,33 +496,6 @@ struct AcrossByColumnMultipliers {
         return _mm256_srli_epi32(sum, 16);
     }
 };
-
-// The steps across by multipliers for the first `steps` steps of four
-// pixels, or none if some pixel's weight has no multiplier.
-std::vector<GatheredMultiplierStep> MultiplierSteps(const BilinearMethod& method,
-                                                    std::size_t steps) {
-    const auto columns = WeightMultipliersAvx2(std::uint32_t(method.Frame().DstMaxX()));
-    if (!columns) return {};
-    const std::uint32_t* pixel_weights = method.Tables().PixelWeights.data();
-    // A lane's two windows at 0 and 8, left pixel first or right pixel first.
-    constexpr std::uint8_t kLeftFirst[6] = {0, 3, 1, 4, 2, 5};
-    constexpr std::uint8_t kRightFirst[6] = {3, 0, 4, 1, 5, 2};
-    std::vector<GatheredMultiplierStep> out(steps);
-    for (std::size_t g = 0; g < steps; ++g) {
-        GatheredMultiplierStep& step = out[g];
-        std::memset(step.order, 0x80, sizeof step.order);  // 0x80 shuffles in a zero
-        for (int p = 0; p < 4; ++p) {
-            const auto mult = columns->Of(pixel_weights[4 * g + std::size_t(p)] >> 16);
-            if (!mult) return {};
-            const std::uint8_t* order = mult->swap ? kRightFirst : kLeftFirst;
-            std::uint8_t* lane = step.order + 16 * (p / 2) + 6 * (p % 2);
-            for (int j = 0; j < 6; ++j) lane[j] = std::uint8_t(order[j] + 8 * (p % 2));
-            step.weights[p] = std::uint32_t(std::uint16_t(-mult->m)) |
-                              std::uint32_t(std::uint16_t(mult->m)) << 16;
-        }
-    }
-    return out;
-}
 
 // The steps of Rows destination rows across (Rows 1 or 2; with one, `b`
 // repeats `a` and only out_a is written). The column offsets and weights
@@ -621,21 +588,7 @@ VS_TARGET_AVX2 void GatheredRows(const BilinearMethod& method, std::int32_t y0,
     const std::size_t store_steps = row_bytes >= 2 ? (row_bytes - 2) / 12 : 0;
     // Across by multiplier, the pixels in (base, other) order, where every
     // column's weight has one: no float conversions, which bound this loop.
-    // Bands of the same call, and later calls of the same size, on this
-    // thread reuse the steps: they follow from the pixel weights and the
-    // divisor alone, and comparing those costs far less than remaking them
-    // with the lock of the kept multipliers.
-    thread_local struct {
-        std::int32_t den = -1;
-        std::vector<std::uint32_t> pixel_weights;
-        std::vector<GatheredMultiplierStep> steps;
-    } kept;
-    if (kept.den != f.DstMaxX() || kept.pixel_weights != t.PixelWeights) {
-        kept.steps = MultiplierSteps(method, store_steps);
-        kept.den = f.DstMaxX();
-        kept.pixel_weights = t.PixelWeights;
-    }
-    const std::vector<GatheredMultiplierStep>& multiplier_steps = kept.steps;
+    const std::vector<GatheredMultiplierStep>& multiplier_steps = t.GatheredMultiplierSteps;
 
     for (std::int32_t i = y0; i < y1; i += 2) {
         const int rows = std::min(2, y1 - i);

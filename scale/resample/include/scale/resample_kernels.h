@@ -172,6 +172,16 @@ public:
         // in the high half.
         bool PairsGathered = false;
         std::vector<std::uint32_t> PixelWeights;
+        // Across by multipliers when gathering, where every column's weight
+        // has one: per step of four pixels, the shuffle that puts each
+        // pixel's base byte first in its pairs, and each pixel's (-m, m) as
+        // two 16-bit halves. Only the steps whose 8-byte stores stay within
+        // the row; none where some weight has no multiplier.
+        struct GatheredMultiplierStep {
+            alignas(32) std::uint8_t order[32];
+            std::uint32_t weights[4];
+        };
+        std::vector<GatheredMultiplierStep> GatheredMultiplierSteps;
     };
     const ScaleFrame& Frame() const { return frame_; }
     const RowTables& Tables() const { return tables_; }
@@ -180,6 +190,7 @@ private:
     using Band = void (*)(const BilinearMethod&, std::int32_t, std::int32_t);
     bool BuildRowTables();
     void BuildShuffleTables();
+    void BuildGatheredMultiplierSteps(const WeightMultipliers& columns);
 
     ScaleFrame frame_;
     // For destination columns 0 .. DstMaxX - 1: the source column at or
