@@ -5,6 +5,119 @@
 
 namespace area_average {
 
+namespace {
+
+// floor(n / d) and its remainder while n grows by a fixed step: one
+// division to start, then additions, so that the tables of a large picture
+// cost no division per pixel. n >= 0, d > 0.
+class SteppedQuotient {
+public:
+    SteppedQuotient(std::int64_t n, std::int64_t step, std::int64_t d)
+        : q_(n / d), r_(n % d), step_q_(step / d), step_r_(step % d), d_(d) {}
+    std::int64_t quotient() const { return q_; }
+    std::int64_t remainder() const { return r_; }
+    void Step() {
+        q_ += step_q_;
+        r_ += step_r_;
+        if (r_ >= d_) {
+            r_ -= d_;
+            ++q_;
+        }
+    }
+
+private:
+    std::int64_t q_, r_, step_q_, step_r_, d_;
+};
+
+// One axis in units: destination pixel x covers [x * dst_units,
+// (x + 1) * dst_units), source pixel s covers [(s - src_pos) * src_units,
+// ... + src_units), and only source pixels [src_lo, src_hi) may be read.
+struct AxisUnits {
+    std::int64_t dst_pos, dst_units, src_pos, src_units;
+    std::int64_t src_lo, src_hi;
+};
+
+// Fills the taps of destination pixels [lo, hi) into tables sized for the
+// most they can take, and cuts the tables to what they took. Area: each
+// source pixel counts with the units it shares with the destination pixel.
+// Nearest: pixel x takes source pixel src_pos + floor((2 x + 1) * dst_units
+// / (2 src_units)).
+template <bool kArea>
+void FillTaps(const AxisUnits& a, std::int64_t lo, std::int64_t hi, AxisTaps& taps) {
+    int* first_out = taps.first.data();
+    std::int64_t* total_out = taps.total.data();
+    std::int32_t* start_out = taps.start.data();
+    std::int64_t* const weight_out = taps.weight.data();
+    std::int32_t weights = 0;
+    *start_out++ = 0;
+
+    const std::int64_t x0 = lo - a.dst_pos;
+    SteppedQuotient begin =
+        kArea ? SteppedQuotient(x0 * a.dst_units, a.dst_units, a.src_units)
+              : SteppedQuotient((2 * x0 + 1) * a.dst_units, 2 * a.dst_units, 2 * a.src_units);
+    // The run of covered pixels, kept in locals until the loop ends.
+    std::int64_t covered_begin = -1;
+    std::int64_t src_begin = 0, src_end = 0;
+    for (std::int64_t px = lo; px < hi; ++px) {
+        // Unclipped, the pixel reads from `offset` units into source pixel
+        // whole_first to `last_units` units into whole_last.
+        const std::int64_t whole_first = a.src_pos + begin.quotient();
+        const std::int64_t offset = begin.remainder();
+        begin.Step();
+        std::int64_t whole_last = whole_first, last_units = 0;
+        if (kArea) {
+            // The last unit lies in the source pixel where the next
+            // destination pixel starts, or in the one before when that
+            // starts exactly at this one's end.
+            const bool ends_on_edge = begin.remainder() == 0;
+            whole_last = a.src_pos + begin.quotient() - (ends_on_edge ? 1 : 0);
+            last_units = ends_on_edge ? a.src_units : begin.remainder();
+        }
+        const std::int64_t first = std::max(whole_first, a.src_lo);
+        const std::int64_t last = std::min(whole_last, a.src_hi - 1);
+        if (first > last) {
+            // Covered pixels form one run: past its end nothing more is covered.
+            if (covered_begin >= 0) break;
+            continue;
+        }
+        if (covered_begin < 0) {
+            covered_begin = px;
+            src_begin = first;
+        }
+        src_end = last + 1;
+        *first_out++ = static_cast<int>(first);
+        std::int64_t total = 1;
+        if (kArea) {
+            total = 0;
+            for (std::int64_t s = first; s <= last; ++s) {
+                const std::int64_t w =
+                    s == whole_first ? (s == whole_last ? a.dst_units : a.src_units - offset)
+                                     : (s == whole_last ? last_units : a.src_units);
+                weight_out[weights++] = w;
+                total += w;
+            }
+        } else {
+            weight_out[weights++] = 1;
+        }
+        *total_out++ = total;
+        *start_out++ = weights;
+    }
+    // Pixels before the covered run took no entries; those after it are cut.
+    const std::size_t covered = std::size_t(first_out - taps.first.data());
+    if (covered_begin >= 0) {
+        taps.dst_begin = static_cast<int>(covered_begin);
+        taps.dst_end = taps.dst_begin + static_cast<int>(covered);
+        taps.src_begin = static_cast<int>(src_begin);
+        taps.src_end = static_cast<int>(src_end);
+    }
+    taps.first.resize(covered);
+    taps.total.resize(covered);
+    taps.start.resize(covered + 1);
+    taps.weight.resize(std::size_t(weights));
+}
+
+}  // namespace
+
 AxisTaps BuildAxisTaps(Sampling sampling, std::int64_t dst_pos, std::int64_t dst_len,
                        int dst_limit, std::int64_t src_pos, std::int64_t src_len,
                        int src_lo, int src_hi) {
@@ -12,51 +125,30 @@ AxisTaps BuildAxisTaps(Sampling sampling, std::int64_t dst_pos, std::int64_t dst
     const std::int64_t g = std::gcd(src_len, dst_len);
     const std::int64_t dst_units = src_len / g;  // length of a destination pixel
     const std::int64_t src_units = dst_len / g;  // length of a source pixel
-    taps.full_total = sampling == Sampling::Area ? dst_units : 1;
-    taps.start.push_back(0);
+    const bool area = sampling == Sampling::Area;
+    taps.full_total = area ? dst_units : 1;
 
     const std::int64_t lo = std::max<std::int64_t>(dst_pos, 0);
     const std::int64_t hi = std::min<std::int64_t>(dst_pos + dst_len, dst_limit);
-    bool started = false;
-    for (std::int64_t px = lo; px < hi; ++px) {
-        const std::int64_t x = px - dst_pos;
-        const std::int64_t u0 = x * dst_units;
-        const std::int64_t u1 = u0 + dst_units;
-        std::int64_t first, last;
-        if (sampling == Sampling::Area) {
-            first = src_pos + u0 / src_units;
-            last = src_pos + (u1 - 1) / src_units;
-        } else {
-            first = last = src_pos + (2 * x + 1) * dst_units / (2 * src_units);
-        }
-        first = std::max<std::int64_t>(first, src_lo);
-        last = std::min<std::int64_t>(last, src_hi - 1);
-        if (first > last) {
-            // Covered pixels form one run: past its end nothing more is covered.
-            if (started) break;
-            continue;
-        }
-        if (!started) {
-            taps.dst_begin = static_cast<int>(px);
-            taps.src_begin = static_cast<int>(first);
-            started = true;
-        }
-        taps.dst_end = static_cast<int>(px) + 1;
-        taps.src_begin = std::min(taps.src_begin, static_cast<int>(first));
-        taps.src_end = std::max(taps.src_end, static_cast<int>(last) + 1);
-        taps.first.push_back(static_cast<int>(first));
-        std::int64_t total = 0;
-        for (std::int64_t s = first; s <= last; ++s) {
-            std::int64_t w = 1;
-            if (sampling == Sampling::Area) {
-                const std::int64_t v0 = (s - src_pos) * src_units;
-                w = std::min(u1, v0 + src_units) - std::max(u0, v0);
-            }
-            taps.weight.push_back(w);
-            total += w;
-        }
-        taps.total.push_back(total);
-        taps.start.push_back(static_cast<std::int32_t>(taps.weight.size()));
+    if (lo >= hi || src_lo >= src_hi) {
+        taps.start.push_back(0);
+        return taps;
+    }
+    // A pixel reads at most ceil(dst_units / src_units) + 1 source pixels,
+    // and neighbours share at most one, so all of them read at most
+    // n + (src_hi - src_lo).
+    const std::int64_t n = hi - lo;
+    const std::int64_t readable = src_hi - src_lo;
+    const std::int64_t most_per_pixel = area ? (dst_units + src_units - 1) / src_units + 1 : 1;
+    taps.first.resize(std::size_t(n));
+    taps.total.resize(std::size_t(n));
+    taps.start.resize(std::size_t(n) + 1);
+    taps.weight.resize(std::size_t(std::min(n + readable, n * std::min(most_per_pixel, readable))));
+    const AxisUnits units{dst_pos, dst_units, src_pos, src_units, src_lo, src_hi};
+    if (area) {
+        FillTaps<true>(units, lo, hi, taps);
+    } else {
+        FillTaps<false>(units, lo, hi, taps);
     }
     return taps;
 }
