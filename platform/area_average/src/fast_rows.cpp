@@ -74,11 +74,6 @@ std::optional<FastPlan> PlanFast(const StretchPlan& plan) {
                 TapCount(x, i) == 2 ? static_cast<std::uint32_t>(x.weight[x.start[i] + 1]) : 0;
         }
     }
-    fast.repeats_above.resize(y.size());
-    for (int j = 0; j < y.size(); ++j) {
-        fast.max_rows = std::max(fast.max_rows, TapCount(y, j));
-        fast.repeats_above[j] = j > 0 && SameTaps(y, j, j - 1);
-    }
     return fast;
 }
 
@@ -172,8 +167,11 @@ void FastStretchRows(const StretchPlan& plan, const FastPlan& fast,
     std::vector<std::uint32_t> sums(needs_sums ? std::size_t(lanes) + 3 * FastPlan::kMaxBlock : 0,
                                     0);
     std::vector<std::uint8_t> means(std::size_t(lanes) + 8);
-    std::vector<const std::uint8_t*> rows(fast.max_rows);
-    std::vector<std::int32_t> weights(fast.max_rows);
+    // The band's own rows say how many source rows one of them reads.
+    int max_rows = 0;
+    for (int j = row_begin; j < row_end; ++j) max_rows = std::max(max_rows, TapCount(y, j));
+    std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(max_rows));
+    std::vector<std::int32_t> weights(static_cast<std::size_t>(max_rows));
 
     const bool narrow = fast.total <= LaneDivider::kMaxDivisor;
     const LaneDivider lane_divide(narrow ? static_cast<std::uint32_t>(fast.total) : 1);
@@ -182,7 +180,7 @@ void FastStretchRows(const StretchPlan& plan, const FastPlan& fast,
     const std::uint8_t* above = nullptr;
     for (int j = row_begin; j < row_end; ++j) {
         std::uint8_t* out = plan.dst.Row(y.dst_begin + j) + std::int64_t{3} * x.dst_begin;
-        if (above != nullptr && fast.repeats_above[j]) {
+        if (above != nullptr && SameTaps(y, j, j - 1)) {
             std::memcpy(out, above, std::size_t(3) * n);
             above = out;
             continue;

@@ -7,7 +7,7 @@
 // horizontally per destination pixel and divided by the pixel's total,
 // rounding halves up. Summing in the other order gives the same integers,
 // so the result equals the plain path's. A row whose source rows and
-// weights repeat those of the row above is a copy of it.
+// weights repeat those of the row above in the same band is a copy of it.
 //
 // Taken only when every pixel is wholly inside the source (one total for
 // all), vertical weights fit 15 bits (the kernels multiply 16-bit halves)
@@ -41,14 +41,10 @@ struct FastPlan {
     int span = 0;             // source pixels read per row
     bool identity = false;    // Replicate: destination pixel i is source pixel i
     std::uint64_t total = 0;  // the total of every destination pixel
-    int max_rows = 0;         // most source rows one destination row reads
     // Replicate and TwoTap: the first source pixel's lane in the row sums,
     // and TwoTap's two weights (the second 0 for a single tap).
     std::vector<std::int32_t> lane;
     std::vector<std::uint32_t> weight0, weight1;
-    // Row j (of the plan's rows) reads the same source rows with the same
-    // weights as row j - 1.
-    std::vector<bool> repeats_above;
 };
 
 // The fast tables for a plan, or nothing when the plan needs the plain path.
