@@ -166,10 +166,19 @@ void FastStretchRows(const StretchPlan& plan, const FastPlan& fast,
                             (!narrow_lanes && fast.total != 1);
     std::vector<std::uint32_t> sums(needs_sums ? std::size_t(lanes) + 3 * FastPlan::kMaxBlock : 0,
                                     0);
-    std::vector<std::uint8_t> means(std::size_t(lanes) + 8);
-    // The band's own rows say how many source rows one of them reads.
+    // The band's own rows say how many source rows one of them reads, and
+    // whether all of them are 2 x 2 blocks, which need no row of means.
     int max_rows = 0;
-    for (int j = row_begin; j < row_end; ++j) max_rows = std::max(max_rows, TapCount(y, j));
+    bool all_box2x2 = fast.shape == RowShape::Box2x2 && kernels.box2x2_means != nullptr;
+    for (int j = row_begin; j < row_end; ++j) {
+        max_rows = std::max(max_rows, TapCount(y, j));
+        all_box2x2 = all_box2x2 && TapCount(y, j) == 2;
+    }
+    const bool needs_means = fast.shape == RowShape::Replicate
+                                 ? fast.total != 1
+                                 : fast.shape == RowShape::BlockMeans ||
+                                       (fast.shape == RowShape::Box2x2 && !all_box2x2);
+    std::vector<std::uint8_t> means(needs_means ? std::size_t(lanes) + 8 : 0);
     std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(max_rows));
     std::vector<std::int32_t> weights(static_cast<std::size_t>(max_rows));
 
