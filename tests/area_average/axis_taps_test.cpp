@@ -112,6 +112,9 @@ const Axis kAxes[] = {
     {"source starts before its bitmap", kArea, 0, 60, 60, -7, 31, 0, 31},
     {"source ends past its bitmap", kArea, 0, 60, 60, 5, 31, 0, 31},
     {"a band of source rows", kArea, 0, 211, 211, 0, 97, 30, 61},
+    {"halve, readable rows end one short", kArea, 0, 50, 50, 0, 100, 0, 99},
+    {"halve, readable rows start one in", kArea, 0, 50, 50, 0, 100, 1, 100},
+    {"enlarge 10 -> 35, readable rows end one short", kArea, 0, 35, 35, 0, 10, 0, 9},
     {"a band of source rows, enlarging", kArea, 0, 703, 703, 0, 301, 100, 101},
     {"only a destination band", kArea, -120, 400, 90, 0, 1000, 0, 1000},
     {"nothing readable", kArea, 0, 50, 50, 200, 40, 0, 100},
@@ -123,6 +126,7 @@ const Axis kAxes[] = {
     {"nearest, prime ratio", kNearest, 0, 523, 523, 0, 17, 0, 17},
     {"nearest, clipped both sides", kNearest, -9, 300, 250, -4, 100, 0, 90},
     {"nearest, a band of rows", kNearest, 0, 500, 500, 0, 1999, 700, 1400},
+    {"nearest, halve, readable rows end one short", kNearest, 0, 50, 50, 0, 100, 0, 99},
 };
 
 TEST(AxisTaps, MatchOverlapsOfEveryPixel) {

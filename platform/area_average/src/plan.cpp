@@ -1,6 +1,7 @@
 #include "plan.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 namespace area_average {
@@ -29,6 +30,16 @@ private:
     std::int64_t q_, r_, step_q_, step_r_, d_;
 };
 
+// Fills [block, size) of a table with copies of its entries [0, block).
+template <class T>
+void RepeatBlock(T* table, std::size_t block, std::size_t size) {
+    for (std::size_t done = block; done < size;) {
+        const std::size_t step = std::min(done, size - done);
+        std::memcpy(table + done, table, step * sizeof(T));
+        done += step;
+    }
+}
+
 // One axis in units: destination pixel x covers [x * dst_units,
 // (x + 1) * dst_units), source pixel s covers [(s - src_pos) * src_units,
 // ... + src_units), and only source pixels [src_lo, src_hi) may be read.
@@ -41,9 +52,13 @@ struct AxisUnits {
 // most they can take, and cuts the tables to what they took. Area: each
 // source pixel counts with the units it shares with the destination pixel.
 // Nearest: pixel x takes source pixel src_pos + floor((2 x + 1) * dst_units
-// / (2 src_units)).
+// / (2 src_units)). Where no pixel is clipped the caller gives the axis's
+// period, src_units: pixel x + period then reads what pixel x reads,
+// dst_units source pixels further on, so only the first period is worked
+// out and the rest copied.
 template <bool kArea>
-void FillTaps(const AxisUnits& a, std::int64_t lo, std::int64_t hi, AxisTaps& taps) {
+void FillTaps(const AxisUnits& a, std::int64_t lo, std::int64_t hi, std::int64_t period,
+              AxisTaps& taps) {
     int* first_out = taps.first.data();
     std::int64_t* total_out = taps.total.data();
     std::int32_t* start_out = taps.start.data();
@@ -58,7 +73,8 @@ void FillTaps(const AxisUnits& a, std::int64_t lo, std::int64_t hi, AxisTaps& ta
     // The run of covered pixels, kept in locals until the loop ends.
     std::int64_t covered_begin = -1;
     std::int64_t src_begin = 0, src_end = 0;
-    for (std::int64_t px = lo; px < hi; ++px) {
+    const std::int64_t worked_out = period > 0 ? std::min(hi, lo + period) : hi;
+    for (std::int64_t px = lo; px < worked_out; ++px) {
         // Unclipped, the pixel reads from `offset` units into source pixel
         // whole_first to `last_units` units into whole_last.
         const std::int64_t whole_first = a.src_pos + begin.quotient();
@@ -102,8 +118,34 @@ void FillTaps(const AxisUnits& a, std::int64_t lo, std::int64_t hi, AxisTaps& ta
         *total_out++ = total;
         *start_out++ = weights;
     }
+    std::size_t covered = std::size_t(first_out - taps.first.data());
+    if (period > 0) {
+        // Each entry from the first period's, so that no entry waits for
+        // the one just written; the weights and totals repeat as they are,
+        // copied in doubling blocks.
+        int* const first = taps.first.data();
+        std::int64_t* const total = taps.total.data();
+        std::int32_t* const start = taps.start.data();
+        const std::size_t p = covered, n = std::size_t(hi - lo);
+        const std::int32_t period_weights = start[p];
+        int shift = 0;
+        std::int32_t weights_before = 0;
+        for (std::size_t i = p, j = p; i < n; ++i, ++j) {
+            if (j == p) {
+                j = 0;
+                shift += static_cast<int>(a.dst_units);
+                weights_before += period_weights;
+            }
+            first[i] = first[j] + shift;
+            start[i + 1] = start[j + 1] + weights_before;
+        }
+        RepeatBlock(total, p, n);
+        weights = start[n];
+        RepeatBlock(weight_out, std::size_t(period_weights), std::size_t(weights));
+        covered = n;
+        src_end = first[n - 1] + (start[n] - start[n - 1]);
+    }
     // Pixels before the covered run took no entries; those after it are cut.
-    const std::size_t covered = std::size_t(first_out - taps.first.data());
     if (covered_begin >= 0) {
         taps.dst_begin = static_cast<int>(covered_begin);
         taps.dst_end = taps.dst_begin + static_cast<int>(covered);
@@ -144,11 +186,21 @@ AxisTaps BuildAxisTaps(Sampling sampling, std::int64_t dst_pos, std::int64_t dst
     taps.total.resize(std::size_t(n));
     taps.start.resize(std::size_t(n) + 1);
     taps.weight.resize(std::size_t(std::min(n + readable, n * std::min(most_per_pixel, readable))));
+    // No pixel is clipped when the first reads nothing before src_lo and
+    // the last nothing from src_hi on (what pixels read only moves right).
+    const std::int64_t last_x = hi - 1 - dst_pos;
+    const std::int64_t first_read =
+        src_pos + (area ? (lo - dst_pos) * dst_units / src_units
+                        : (2 * (lo - dst_pos) + 1) * dst_units / (2 * src_units));
+    const std::int64_t last_read =
+        src_pos + (area ? ((last_x + 1) * dst_units - 1) / src_units
+                        : (2 * last_x + 1) * dst_units / (2 * src_units));
+    const std::int64_t period = first_read >= src_lo && last_read < src_hi ? src_units : 0;
     const AxisUnits units{dst_pos, dst_units, src_pos, src_units, src_lo, src_hi};
     if (area) {
-        FillTaps<true>(units, lo, hi, taps);
+        FillTaps<true>(units, lo, hi, period, taps);
     } else {
-        FillTaps<false>(units, lo, hi, taps);
+        FillTaps<false>(units, lo, hi, period, taps);
     }
     return taps;
 }
