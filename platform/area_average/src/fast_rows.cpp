@@ -8,9 +8,13 @@ namespace area_average {
 
 namespace {
 
+// The checks below look at every entry without stopping at the first
+// mismatch, so that they run as vector loops: these tables are read on one
+// thread before the bands start.
 bool AllFull(const AxisTaps& taps) {
-    return std::all_of(taps.total.begin(), taps.total.end(),
-                       [&](std::int64_t t) { return t == taps.full_total; });
+    std::int64_t differs = 0;
+    for (const std::int64_t t : taps.total) differs |= t ^ taps.full_total;
+    return differs == 0;
 }
 
 int TapCount(const AxisTaps& taps, int i) { return taps.start[i + 1] - taps.start[i]; }
@@ -28,10 +32,15 @@ RowShape ShapeOf(const AxisTaps& x, std::uint64_t total, int& block) {
     const std::int64_t f = x.full_total;
     if (f <= FastPlan::kMaxBlock && total <= LaneDivider::kMaxDivisor &&
         std::int64_t{x.src_end} - x.src_begin == f * n) {
-        bool uniform = true;
-        for (int i = 0; i < n && uniform; ++i)
-            uniform = TapCount(x, i) == f && x.first[i] == x.src_begin + f * i;
-        if (uniform) {
+        // Pixel i's taps start at weight f i and at source pixel
+        // src_begin + f i, and the last one's end at f n.
+        std::int32_t differs = x.start[n] ^ static_cast<std::int32_t>(f * n);
+        const int* first = x.first.data();
+        const std::int32_t* start = x.start.data();
+        const std::int32_t step = static_cast<std::int32_t>(f);
+        for (std::int32_t i = 0; i < n; ++i)
+            differs |= (first[i] ^ (x.src_begin + step * i)) | (start[i] ^ (step * i));
+        if (differs == 0) {
             block = static_cast<int>(f);
             return block == 2 && total == 4 ? RowShape::Box2x2 : RowShape::BlockMeans;
         }
