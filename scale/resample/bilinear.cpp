@@ -19,7 +19,7 @@
 
 #include "band_kernels.h"
 #include "bilinear_rows.h"
-#include "scale/stepped_quotient.h"
+#include "core/stepped_quotient.h"
 
 namespace scale {
 
@@ -34,12 +34,12 @@ BilinearMethod::BilinearMethod(const ScaleFrame& frame, KernelSet kernels)
     kernels = RunnableKernelSet(kernels);
     // Plain pointers here and in the tables below: through the vectors,
     // every store makes the compiler read their data pointers again.
-    SteppedQuotient column(frame.SrcMaxX(), frame.DstMaxX());
+    core::SteppedQuotient column(0, frame.SrcMaxX(), frame.DstMaxX());
     std::int32_t* const col_q = ColQ_.data();
     std::int32_t* const col_r = ColR_.data();
     for (std::int32_t k = 0; k < frame.DstMaxX(); ++k, column.Next()) {
-        col_q[k] = column.Quotient();
-        col_r[k] = column.Remainder();
+        col_q[k] = std::int32_t(column.Quotient());
+        col_r[k] = std::int32_t(column.Remainder());
     }
     if (kernels != KernelSet::Plain && !BuildRowTables()) kernels = KernelSet::Plain;
     if (kernels == KernelSet::Avx2) {

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "band_kernels.h"
-#include "scale/stepped_quotient.h"
+#include "core/stepped_quotient.h"
 
 namespace scale {
 
@@ -25,9 +25,9 @@ NearestMethod::NearestMethod(const ScaleFrame& frame, KernelSet kernels)
     : frame_(frame), ColMap_(std::size_t(frame.DstMaxX()) + 1),
       kernels_(RunnableKernelSet(kernels)),
       band_(PickBand<Band>(kernels_, NearestRowsPlain, NearestRowsBaseline, NearestRowsAvx2)) {
-    SteppedQuotient column(frame.SrcMaxX(), frame.DstMaxX());
+    core::SteppedQuotient column(0, frame.SrcMaxX(), frame.DstMaxX());
     for (std::int32_t k = 0; k <= frame.DstMaxX(); ++k, column.Next()) {
-        ColMap_[k] = column.Quotient();
+        ColMap_[k] = std::int32_t(column.Quotient());
     }
     if (kernels_ == KernelSet::Avx2) BuildShuffleTables();
 }

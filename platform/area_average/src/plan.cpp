@@ -4,31 +4,11 @@
 #include <cstring>
 #include <numeric>
 
+#include "core/stepped_quotient.h"
+
 namespace area_average {
 
 namespace {
-
-// floor(n / d) and its remainder while n grows by a fixed step: one
-// division to start, then additions, so that the tables of a large picture
-// cost no division per pixel. n >= 0, d > 0.
-class SteppedQuotient {
-public:
-    SteppedQuotient(std::int64_t n, std::int64_t step, std::int64_t d)
-        : q_(n / d), r_(n % d), step_q_(step / d), step_r_(step % d), d_(d) {}
-    std::int64_t quotient() const { return q_; }
-    std::int64_t remainder() const { return r_; }
-    void Step() {
-        q_ += step_q_;
-        r_ += step_r_;
-        if (r_ >= d_) {
-            r_ -= d_;
-            ++q_;
-        }
-    }
-
-private:
-    std::int64_t q_, r_, step_q_, step_r_, d_;
-};
 
 // Fills [block, size) of a table with copies of its entries [0, block).
 template <class T>
@@ -67,9 +47,9 @@ void FillTaps(const AxisUnits& a, std::int64_t lo, std::int64_t hi, std::int64_t
     *start_out++ = 0;
 
     const std::int64_t x0 = lo - a.dst_pos;
-    SteppedQuotient begin =
-        kArea ? SteppedQuotient(x0 * a.dst_units, a.dst_units, a.src_units)
-              : SteppedQuotient((2 * x0 + 1) * a.dst_units, 2 * a.dst_units, 2 * a.src_units);
+    core::SteppedQuotient begin =
+        kArea ? core::SteppedQuotient(x0 * a.dst_units, a.dst_units, a.src_units)
+              : core::SteppedQuotient((2 * x0 + 1) * a.dst_units, 2 * a.dst_units, 2 * a.src_units);
     // The run of covered pixels, kept in locals until the loop ends.
     std::int64_t covered_begin = -1;
     std::int64_t src_begin = 0, src_end = 0;
@@ -77,17 +57,17 @@ void FillTaps(const AxisUnits& a, std::int64_t lo, std::int64_t hi, std::int64_t
     for (std::int64_t px = lo; px < worked_out; ++px) {
         // Unclipped, the pixel reads from `offset` units into source pixel
         // whole_first to `last_units` units into whole_last.
-        const std::int64_t whole_first = a.src_pos + begin.quotient();
-        const std::int64_t offset = begin.remainder();
-        begin.Step();
+        const std::int64_t whole_first = a.src_pos + begin.Quotient();
+        const std::int64_t offset = begin.Remainder();
+        begin.Next();
         std::int64_t whole_last = whole_first, last_units = 0;
         if (kArea) {
             // The last unit lies in the source pixel where the next
             // destination pixel starts, or in the one before when that
             // starts exactly at this one's end.
-            const bool ends_on_edge = begin.remainder() == 0;
-            whole_last = a.src_pos + begin.quotient() - (ends_on_edge ? 1 : 0);
-            last_units = ends_on_edge ? a.src_units : begin.remainder();
+            const bool ends_on_edge = begin.Remainder() == 0;
+            whole_last = a.src_pos + begin.Quotient() - (ends_on_edge ? 1 : 0);
+            last_units = ends_on_edge ? a.src_units : begin.Remainder();
         }
         const std::int64_t first = std::max(whole_first, a.src_lo);
         const std::int64_t last = std::min(whole_last, a.src_hi - 1);
