@@ -120,10 +120,11 @@ void ScaleAsDecoded::RunBand(std::size_t band) {
     const std::size_t stride = std::size_t(result_.WidthBytes());
     const std::size_t offset = std::size_t(rows.begin) * stride;
     const std::size_t size = std::size_t(rows.end - rows.begin) * stride;
+    const std::size_t inFile = scale::ClsDIB::BMPPixelOffset(24) + offset;
     WorkBegins();
     // In the file, a band gives itself its pages first, as a band in memory
     // takes its own on its first stores.
-    bool filled = !MadeInPlace() || inPlace_.Reserve(scale::ClsDIB::BMPPixelOffset(24) + offset, size);
+    bool filled = !MadeInPlace() || inPlace_.Reserve(inFile, size);
     if (filled) {
         try {
             bands_.FillBand(band);
@@ -138,7 +139,7 @@ void ScaleAsDecoded::RunBand(std::size_t band) {
         return;
     }
     if (MadeInPlace()) {
-        inPlace_.Release(scale::ClsDIB::BMPPixelOffset(24) + offset, size);
+        inPlace_.Release(inFile, size);
         return;
     }
     const std::lock_guard<std::mutex> lock(writerMutex_);

@@ -22,6 +22,8 @@
 #include <random>
 #include <vector>
 
+#include "core/page_size.h"
+
 // From Linux 5.14; older kernels refuse it with EINVAL.
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
@@ -208,15 +210,10 @@ bool WritePieces(int fd, std::span<const FilePiece> pieces) {
     return true;
 }
 
-std::size_t PageSize() {
-    static const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
-    return page;
-}
-
 // Whether every page of the `length` bytes at the page start `at` of a
 // mapping is in memory.
 bool InMemory(std::uint8_t* at, std::size_t length) {
-    std::vector<unsigned char> pages((length + PageSize() - 1) / PageSize());
+    std::vector<unsigned char> pages((length + core::PageSize() - 1) / core::PageSize());
     if (::mincore(at, length, pages.data()) != 0) return false;
     return std::all_of(pages.begin(), pages.end(), [](unsigned char p) { return (p & 1) != 0; });
 }
@@ -406,7 +403,7 @@ bool FileReplacement::Reserve(std::size_t offset, std::size_t size, std::string*
     }
     if (!byParts_ || size == 0) return true;
     // From the page the part starts in; the length may end inside a page.
-    const std::size_t page = PageSize();
+    const std::size_t page = core::PageSize();
     const std::size_t begin = offset / page * page;
     const std::size_t length = offset + size - begin;
     int err = 0;
@@ -433,7 +430,7 @@ bool FileReplacement::Reserve(std::size_t offset, std::size_t size, std::string*
 
 void FileReplacement::Release(std::size_t offset, std::size_t size) {
     if (!byParts_ || bytes_ == nullptr || offset > size_ || size > size_ - offset) return;
-    const std::size_t page = PageSize();
+    const std::size_t page = core::PageSize();
     const std::size_t begin = (offset + page - 1) / page * page;
     const std::size_t end = (offset + size) / page * page;
     // Advice only: the bytes are in the file whether or not it is taken.

@@ -107,7 +107,8 @@ void BilinearMethod::BuildShuffleTables() {
         t.HighDivY = *high_y;
         t.RowPairsInWords = f.DstMaxY() <= kMaxWordWeight;
     }
-    // The multipliers of the column weights, where every one has one.
+    // The multipliers of the divisor across, for the column weights that
+    // have one.
     const auto columns = WeightMultipliersAvx2(std::uint32_t(f.DstMaxX()));
     if (t.GatherFirst && t.RecipX && t.RecipY && f.DstMaxX() <= kMaxWordWeight &&
         f.DstMaxY() <= kMaxWordWeight) {
@@ -239,10 +240,7 @@ void BilinearMethod::BuildShuffleTables() {
 
 void BilinearMethod::BuildGatheredMultiplierSteps(const WeightMultipliers& columns) {
     RowTables& t = tables_;
-    const std::size_t row_bytes = std::size_t(frame_.Dst.PixelBytes());
-    // Steps of four pixels whose last 8-byte store, 6 bytes past its
-    // pixels, stays within the row.
-    const std::size_t steps = row_bytes >= 2 ? (row_bytes - 2) / 12 : 0;
+    const std::size_t steps = GatheredStoreSteps(std::size_t(frame_.Dst.PixelBytes()));
     // A lane's two windows at 0 and 8, left pixel first or right pixel first.
     constexpr std::uint8_t kLeftFirst[6] = {0, 3, 1, 4, 2, 5};
     constexpr std::uint8_t kRightFirst[6] = {3, 0, 4, 1, 5, 2};

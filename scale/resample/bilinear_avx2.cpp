@@ -583,9 +583,7 @@ VS_TARGET_AVX2 void GatheredRows(const BilinearMethod& method, std::int32_t y0,
     const ReciprocalDivision div_x(*t.RecipX), div_y(*t.RecipY);
     const std::int32_t* left = t.Left.data();
     const std::uint32_t* pixel_weights = t.PixelWeights.data();
-    // Steps of four whose last 8-byte store, 6 bytes past its pixels,
-    // stays within the row.
-    const std::size_t store_steps = row_bytes >= 2 ? (row_bytes - 2) / 12 : 0;
+    const std::size_t store_steps = GatheredStoreSteps(row_bytes);
     // Across by multiplier, the pixels in (base, other) order, where every
     // column's weight has one: no float conversions, which bound this loop.
     const std::vector<GatheredMultiplierStep>& multiplier_steps = t.GatheredMultiplierSteps;

@@ -142,6 +142,13 @@ inline std::shared_ptr<const WeightMultipliers> WeightMultipliersAvx2(std::uint3
 }
 #endif
 
+// The gathering kernel's steps of four pixels in a destination row of
+// row_bytes bytes whose last 8-byte store, 6 bytes past its pixels, stays
+// within the row.
+inline std::size_t GatheredStoreSteps(std::size_t row_bytes) {
+    return row_bytes >= 2 ? (row_bytes - 2) / 12 : 0;
+}
+
 // The AVX2 kernel's step across through the shuffle tables
 // (RowTables::Shuffled), dividing by HighDivX: one destination row of n
 // bytes from the vertically interpolated row `vert`, readable 16 bytes

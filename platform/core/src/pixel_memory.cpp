@@ -17,9 +17,9 @@
 #include <mutex>
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include "core/bands.h"
+#include "core/page_size.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VS_SECTION_ASAN 1
@@ -59,14 +59,6 @@ void MarkKept(std::uint8_t* data, std::size_t capacity) {
 #else
     (void)data, (void)capacity;
 #endif
-}
-
-std::size_t PageSize() {
-    static const std::size_t page = [] {
-        const long p = sysconf(_SC_PAGESIZE);
-        return p > 0 ? std::size_t(p) : std::size_t{4096};
-    }();
-    return page;
 }
 
 void ClearOnAllCores(std::uint8_t* data, std::size_t size) {
