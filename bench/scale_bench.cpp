@@ -146,6 +146,8 @@ void BM_Tables(benchmark::State& state, Workload load) {
     const scale::ScaleFrame frame = scale::MakeScaleFrame(src, dest);
     for (auto _ : state) {
         Method method(frame);
+        // Tables that the bands would otherwise fill, here on this thread.
+        if constexpr (requires { method.Prepare(); }) method.Prepare();
         benchmark::DoNotOptimize(&method);
     }
 }

@@ -586,7 +586,7 @@ VS_TARGET_AVX2 void GatheredRows(const BilinearMethod& method, std::int32_t y0,
     const std::size_t store_steps = GatheredStoreSteps(row_bytes);
     // Across by multiplier, the pixels in (base, other) order, where every
     // column's weight has one: no float conversions, which bound this loop.
-    const std::vector<GatheredMultiplierStep>& multiplier_steps = t.GatheredMultiplierSteps;
+    const auto& multiplier_steps = t.GatheredMultiplierSteps;
 
     for (std::int32_t i = y0; i < y1; i += 2) {
         const int rows = std::min(2, y1 - i);

@@ -13,10 +13,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/bitmap.h"
 #include "core/exact_division.h"
+#include "core/uninit_vector.h"
 #include "scale/surface.h"
 
 namespace scale {
@@ -107,9 +109,20 @@ class WeightMultipliers;  // bilinear_rows.h
 // Method 2.
 class BilinearMethod {
 public:
+    // Decides the kernels and sizes the tables; the column tables are
+    // filled by Prepare, at the latest by the first band.
     explicit BilinearMethod(const ScaleFrame& frame, KernelSet kernels = DefaultKernelSet());
-    void FillRows(std::int32_t y0, std::int32_t y1) const { band_(*this, y0, y1); }
+    ~BilinearMethod();
+    void FillRows(std::int32_t y0, std::int32_t y1) const {
+        Prepare();
+        band_(*this, y0, y1);
+    }
     void FillRowsPlain(std::int32_t y0, std::int32_t y1) const;
+    // Fills the column tables unless that is done, in chunks shared with
+    // every other thread that calls it meanwhile: the bands of a call all
+    // do, so the cores that wake for them build the tables together
+    // instead of waiting for one thread to build them alone.
+    void Prepare() const;
     // The set in use: Plain also where the tables below cannot be exact
     // (a side of more than 65536 destination pixels).
     KernelSet Kernels() const { return kernels_; }
@@ -119,12 +132,15 @@ public:
     // (left * (DstMaxX - r) + right * r) / DstMaxX of two vertically
     // interpolated source pixels; the first takes column 0 with r = 0, the
     // last the right-hand column of the last pair with r = 0.
+    //
+    // Only the tables that the chosen kernel reads are filled: with
+    // Shuffled, the shuffles alone, not Left, Right and their weights.
     struct RowTables {
-        std::vector<std::int32_t> Left;   // byte offset in a row of the left pixel
-        std::vector<std::int32_t> Right;  // and of the right one
+        core::UninitVector<std::int32_t> Left;   // byte offset in a row of the left pixel
+        core::UninitVector<std::int32_t> Right;  // and of the right one
         // The two weights of every destination byte (3 per pixel).
-        std::vector<std::uint16_t> LeftWeight;
-        std::vector<std::uint16_t> RightWeight;
+        core::UninitVector<std::uint16_t> LeftWeight;
+        core::UninitVector<std::uint16_t> RightWeight;
         core::ExactDivider DivX;  // by DstMaxX, numerators up to 255 * DstMaxX
         core::ExactDivider DivY;  // by DstMaxY, numerators up to 255 * DstMaxY
         // Interpolate the needed source pixels of each destination pixel
@@ -140,9 +156,9 @@ public:
         // interpolated row that starts at its WindowStart. Bytes past the
         // row have zero pairs and weights.
         bool Shuffled = false;
-        std::vector<std::int32_t> WindowStart;  // 2 per vector, low half first
-        std::vector<std::uint8_t> PairMask;     // 32 per vector
-        std::vector<std::int16_t> PairWeight;   // 16 per vector: left, right
+        core::UninitVector<std::int32_t> WindowStart;  // 2 per vector, low half first
+        core::UninitVector<std::uint8_t> PairMask;     // 32 per vector
+        core::UninitVector<std::int16_t> PairWeight;   // 16 per vector: left, right
         core::ExactDivider HighDivX;  // DivX with a shift of 32 or more, when Shuffled
         // Across by multipliers (AVX2, Shuffled, where every column's weight
         // has one; bilinear_rows.h): the same windows, shuffled into
@@ -151,8 +167,8 @@ public:
         // pairs of one register, 2 and 3 of another; the multipliers follow
         // that register order, 32 a block.
         bool AcrossByMultiplier = false;
-        std::vector<std::uint8_t> BaseOtherMask;      // 32 per vector
-        std::vector<std::int16_t> AcrossMultiplier;  // 32 per block
+        core::UninitVector<std::uint8_t> BaseOtherMask;      // 32 per vector
+        core::UninitVector<std::int16_t> AcrossMultiplier;  // 32 per block
         // Rows are weighed as 16-bit pairs (AVX2, DstMaxY below 2^15), by
         // DivY with a shift of 32 or more.
         bool RowPairsInWords = false;
@@ -171,7 +187,7 @@ public:
         // in registers. The left weight of every pixel, with the right one
         // in the high half.
         bool PairsGathered = false;
-        std::vector<std::uint32_t> PixelWeights;
+        core::UninitVector<std::uint32_t> PixelWeights;
         // Across by multipliers when gathering, where every column's weight
         // has one: per step of four pixels, the shuffle that puts each
         // pixel's base byte first in its pairs, and each pixel's (-m, m) as
@@ -181,24 +197,41 @@ public:
             alignas(32) std::uint8_t order[32];
             std::uint32_t weights[4];
         };
-        std::vector<GatheredMultiplierStep> GatheredMultiplierSteps;
+        core::UninitVector<GatheredMultiplierStep> GatheredMultiplierSteps;
     };
     const ScaleFrame& Frame() const { return frame_; }
-    const RowTables& Tables() const { return tables_; }
+    // Prepared first.
+    const RowTables& Tables() const {
+        Prepare();
+        return tables_;
+    }
 
 private:
     using Band = void (*)(const BilinearMethod&, std::int32_t, std::int32_t);
-    bool BuildRowTables();
-    void BuildShuffleTables();
-    void BuildGatheredMultiplierSteps(const WeightMultipliers& columns);
+    struct Pending;     // the shared filling's work and its own tables
+    struct ColumnPair;  // one destination pixel's source pixels and weights
+    bool SizeRowTables();
+    void SizeShuffleTables();
+    // Destination pixels [first, second) of a chunk of the shared filling.
+    std::pair<std::size_t, std::size_t> ChunkColumns(std::size_t chunk) const;
+    void PairsOf(std::size_t k0, std::size_t k1, ColumnPair* pairs) const;
+    void FillChunk(std::size_t chunk) const;
+    void WriteColumnTables(std::size_t k0, std::size_t k1, const ColumnPair* pairs) const;
+    void FillShuffleGroups(std::size_t k0, std::size_t k1, const ColumnPair* pairs) const;
+    void FillGatheredMultiplierSteps(std::size_t k0, std::size_t k1,
+                                     const ColumnPair* pairs) const;
+    void EndTables() const;
+    void PreparePlain() const;  // ColQ_ and ColR_
 
     ScaleFrame frame_;
     // For destination columns 0 .. DstMaxX - 1: the source column at or
     // before the exact position, and the weight of its right-hand
-    // neighbour in units of 1 / DstMaxX.
-    std::vector<std::int32_t> ColQ_;
-    std::vector<std::int32_t> ColR_;
-    RowTables tables_;
+    // neighbour in units of 1 / DstMaxX. Filled by Prepare, as are the
+    // tables' columns.
+    mutable core::UninitVector<std::int32_t> ColQ_;
+    mutable core::UninitVector<std::int32_t> ColR_;
+    mutable RowTables tables_;
+    std::unique_ptr<Pending> pending_;
     KernelSet kernels_;
     Band band_;
 };
