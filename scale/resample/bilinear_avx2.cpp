@@ -29,6 +29,7 @@
 #include "band_kernels.h"
 #include "bilinear_rows.h"
 #include "core/cpu_features.h"
+#include "core/uninit_vector.h"
 
 namespace scale {
 namespace {
@@ -328,8 +329,11 @@ VS_TARGET_AVX2 void ShuffledRows(const BilinearMethod& method, std::int32_t y0,
     const BilinearMethod::RowTables& t = method.Tables();
     const std::size_t row_bytes = std::size_t(f.Dst.PixelBytes());
     const std::size_t src_row_bytes = std::size_t(f.Src.PixelBytes());
-    std::vector<std::uint8_t> verts(2 * (src_row_bytes + 16));
+    // Each row's values are written before they are read; only the 16
+    // bytes after it, which the last windows reach into, are zeroed.
+    core::UninitVector<std::uint8_t> verts(2 * (src_row_bytes + 16));
     std::uint8_t* const vert[2] = {verts.data(), verts.data() + src_row_bytes + 16};
+    for (std::uint8_t* v : vert) std::memset(v + src_row_bytes, 0, 16);
     const ShuffledDivisions div(t);
 
     for (std::int32_t i = y0; i < y1; i += 2) {
