@@ -11,6 +11,7 @@
 
 #include <tbb/global_control.h>
 
+#include "bilinear_rows.h"
 #include "picture.h"
 #include "core/cpu_features.h"
 #include "scale/resample.h"
@@ -263,6 +264,35 @@ TEST(KernelChoiceTest, MethodsNeverTakeASetTheProcessorLacks) {
     EXPECT_EQ(scale::NearestMethod(FrameOf(src, dst), KernelSet::Avx2).Kernels(), runnable);
     EXPECT_EQ(scale::BilinearMethod(FrameOf(src, dst), KernelSet::Avx2).Kernels(), runnable);
     EXPECT_EQ(scale::CubicMethod(FrameOf(src, dst), KernelSet::Avx2).Kernels(), runnable);
+}
+
+// Across by multiply-high exactly where every column's own weight
+// SrcMaxX * k mod DstMaxX has a multiplier, which the method decides from
+// the weights' common step gcd(SrcMaxX, DstMaxX) without visiting the columns.
+TEST(KernelChoiceTest, BilinearAcrossByMultiplierIffEveryColumnWeightHasOne) {
+    if (!Runs(KernelSet::Avx2)) {
+        GTEST_SKIP() << "avx2 does not run on this processor";
+    }
+    std::mt19937 rng(7005);
+    std::vector<std::pair<std::int32_t, std::int32_t>> widths = {
+        {3001, 1501}, {3000, 1500}, {2999, 1500}, {1499, 1499 * 2 + 1}, {1, 300},
+        {7, 258},     {13, 258},    {514, 258},   {1000, 501},          {1997, 999},
+        {2000, 1000}, {101, 1000},  {257, 257 * 4 - 3}};
+    for (int n = 0; n < 200; ++n) {
+        const std::int32_t dw = std::int32_t(rng() % 1200) + 2;
+        widths.push_back({std::int32_t(rng() % std::uint32_t(2 * dw)) + 1, dw});
+    }
+    for (const auto& [sw, dw] : widths) {
+        Picture src(sw, 2), dst(dw, 3);
+        const scale::BilinearMethod method(FrameOf(src, dst), KernelSet::Avx2);
+        if (!method.Tables().Shuffled) continue;
+        const auto columns = scale::WeightMultipliersAvx2(std::uint32_t(dw - 1));
+        bool every = columns != nullptr;
+        for (std::int64_t k = 0; every && k < dw - 1; ++k) {
+            every = columns->Of(std::uint32_t(std::int64_t{sw - 1} * k % (dw - 1))).has_value();
+        }
+        EXPECT_EQ(method.Tables().AcrossByMultiplier, every) << sw << " -> " << dw;
+    }
 }
 
 // Through ScaleDIB: the default kernels at 1, 2, 3 and 8 threads against
