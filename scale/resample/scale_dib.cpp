@@ -21,14 +21,17 @@ void ClearPadding(const ScaleFrame& frame, std::int32_t y0, std::int32_t y1) {
 
 namespace {
 
-// The method's rows in bands, each band's padding cleared with it.
+// The method's rows in bands, each band's padding cleared with it. The
+// window and `vscale --repeat` scale one picture again and again: each
+// core takes back the rows it had, which its cache may still hold.
 template <class Method>
 void RunBands(const Method& method, const ScaleFrame& frame) {
     auto fill = [&](std::int64_t y0, std::int64_t y1) {
         method.FillRows(std::int32_t(y0), std::int32_t(y1));
         ClearPadding(frame, std::int32_t(y0), std::int32_t(y1));
     };
-    core::ForEachBand(0, frame.Dst.height, core::RowsPerBand(frame.Dst.width), fill);
+    thread_local core::BandAffinity affinity;
+    core::ForEachBand(0, frame.Dst.height, core::RowsPerBand(frame.Dst.width), fill, affinity);
 }
 
 // The same-size result: the source's bytes, padding included, in slices

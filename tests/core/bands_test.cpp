@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <utility>
 #include <vector>
 
 #include <tbb/global_control.h>
@@ -50,6 +51,25 @@ TEST(BandsTest, EveryRowOnceForAnySplit) {
             if (split == core::Split::AtMost) {
                 EXPECT_LE(got.largest, std::max<std::int64_t>(1, c.rows_per_band));
             }
+        }
+    }
+}
+
+// One affinity kept over loops of other lengths and splits, as a caller
+// keeps it over calls with other sizes: still every row once.
+TEST(BandsTest, EveryRowOnceWithAKeptAffinity) {
+    core::BandAffinity affinity;
+    for (const auto [end, rows_per_band] :
+         {std::pair{1000, 7}, std::pair{1000, 7}, std::pair{33, 1}, std::pair{5000, 64},
+          std::pair{1, 1}, std::pair{1000, 7}}) {
+        std::vector<std::atomic<int>> counts(static_cast<std::size_t>(end));
+        auto fill = [&](std::int64_t b, std::int64_t e) {
+            for (std::int64_t y = b; y < e; ++y) counts[std::size_t(y)].fetch_add(1);
+        };
+        core::ForEachBand(0, end, rows_per_band, fill, affinity);
+        for (std::int64_t y = 0; y < end; ++y) {
+            ASSERT_EQ(counts[std::size_t(y)].load(), 1)
+                << "row " << y << " of " << end << " in bands of " << rows_per_band;
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
 
 namespace core {
@@ -37,6 +38,27 @@ void ForEachBand(std::int64_t begin, std::int64_t end, std::int64_t rows_per_ban
     } else {
         tbb::parallel_for(rows, run);
     }
+}
+
+struct BandAffinity::Partitioner {
+    tbb::affinity_partitioner tbb;
+};
+
+BandAffinity::BandAffinity() : partitioner_(std::make_unique<Partitioner>()) {}
+BandAffinity::~BandAffinity() = default;
+
+void ForEachBand(std::int64_t begin, std::int64_t end, std::int64_t rows_per_band, BandFill fill,
+                 BandAffinity& affinity) {
+    if (end <= begin) return;
+    const std::int64_t band = std::max<std::int64_t>(1, rows_per_band);
+    if (end - begin <= band || ThreadsAllowed() == 1) {
+        fill(begin, end);
+        return;
+    }
+    tbb::parallel_for(
+        tbb::blocked_range<std::int64_t>(begin, end, std::size_t(band)),
+        [&fill](const tbb::blocked_range<std::int64_t>& r) { fill(r.begin(), r.end()); },
+        affinity.partitioner_->tbb);
 }
 
 void ForEachSlice(std::size_t bytes, BandFill fill) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -57,6 +58,30 @@ private:
 // allowed.
 void ForEachBand(std::int64_t begin, std::int64_t end, std::int64_t rows_per_band,
                  BandFill fill, Split split = Split::Adaptive);
+
+// Where the bands of one loop ran, for its next run to repeat: a loop run
+// again over the same picture then finds each band's rows still in the
+// cache of the core that had them (oneTBB's affinity partitioner). Each
+// loop that repeats keeps its own, per thread that runs it: two loops
+// running at once may not share one.
+class BandAffinity {
+public:
+    BandAffinity();
+    ~BandAffinity();
+    BandAffinity(const BandAffinity&) = delete;
+    BandAffinity& operator=(const BandAffinity&) = delete;
+
+private:
+    friend void ForEachBand(std::int64_t begin, std::int64_t end, std::int64_t rows_per_band,
+                            BandFill fill, BandAffinity& affinity);
+    struct Partitioner;
+    std::unique_ptr<Partitioner> partitioner_;
+};
+
+// ForEachBand's adaptive split, each thread taking where it can the bands
+// it took when the loop last ran with `affinity`.
+void ForEachBand(std::int64_t begin, std::int64_t end, std::int64_t rows_per_band,
+                 BandFill fill, BandAffinity& affinity);
 
 // Runs fill(b, e) over byte ranges of [0, bytes) of kBytesPerSlice each on
 // all cores, or once on this thread below four slices.
