@@ -37,7 +37,10 @@ void StretchAll(const StretchPlan& plan) {
     const std::int64_t row_work =
         std::max<std::int64_t>(plan.x.size(), std::int64_t{plan.x.src_end - plan.x.src_begin} *
                                                   std::max<std::int64_t>(1, rows_read / rows));
-    core::ForEachBand(0, rows, core::RowsPerBand(row_work), fill);
+    // The same picture is often stretched again (each method and zoom the
+    // window tries): each core takes back the rows it had.
+    thread_local core::BandAffinity affinity;
+    core::ForEachBand(0, rows, core::RowsPerBand(row_work), fill, affinity);
 }
 
 namespace {
