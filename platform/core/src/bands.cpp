@@ -21,22 +21,33 @@ int ThreadsAllowed() {
     return int(std::max<std::size_t>(1, std::min(limit, arena)));
 }
 
-void ForEachBand(std::int64_t begin, std::int64_t end, std::int64_t rows_per_band, BandFill fill,
-                 Split split) {
+namespace {
+
+// The band loop over [begin, end) with the given partitioner, or one call
+// on this thread when the rows make one band or one thread is allowed.
+template <class Partitioner>
+void RunBands(std::int64_t begin, std::int64_t end, std::int64_t rows_per_band,
+              const BandFill& fill, Partitioner&& partitioner) {
     if (end <= begin) return;
     const std::int64_t band = std::max<std::int64_t>(1, rows_per_band);
     if (end - begin <= band || ThreadsAllowed() == 1) {
         fill(begin, end);
         return;
     }
-    const tbb::blocked_range<std::int64_t> rows(begin, end, std::size_t(band));
-    const auto run = [&fill](const tbb::blocked_range<std::int64_t>& r) {
-        fill(r.begin(), r.end());
-    };
+    tbb::parallel_for(
+        tbb::blocked_range<std::int64_t>(begin, end, std::size_t(band)),
+        [&fill](const tbb::blocked_range<std::int64_t>& r) { fill(r.begin(), r.end()); },
+        partitioner);
+}
+
+}  // namespace
+
+void ForEachBand(std::int64_t begin, std::int64_t end, std::int64_t rows_per_band, BandFill fill,
+                 Split split) {
     if (split == Split::AtMost) {
-        tbb::parallel_for(rows, run, tbb::simple_partitioner());
+        RunBands(begin, end, rows_per_band, fill, tbb::simple_partitioner());
     } else {
-        tbb::parallel_for(rows, run);
+        RunBands(begin, end, rows_per_band, fill, tbb::auto_partitioner());
     }
 }
 
@@ -49,16 +60,7 @@ BandAffinity::~BandAffinity() = default;
 
 void ForEachBand(std::int64_t begin, std::int64_t end, std::int64_t rows_per_band, BandFill fill,
                  BandAffinity& affinity) {
-    if (end <= begin) return;
-    const std::int64_t band = std::max<std::int64_t>(1, rows_per_band);
-    if (end - begin <= band || ThreadsAllowed() == 1) {
-        fill(begin, end);
-        return;
-    }
-    tbb::parallel_for(
-        tbb::blocked_range<std::int64_t>(begin, end, std::size_t(band)),
-        [&fill](const tbb::blocked_range<std::int64_t>& r) { fill(r.begin(), r.end()); },
-        affinity.partitioner_->tbb);
+    RunBands(begin, end, rows_per_band, fill, affinity.partitioner_->tbb);
 }
 
 void ForEachSlice(std::size_t bytes, BandFill fill) {
