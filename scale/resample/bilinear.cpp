@@ -17,14 +17,15 @@
 // The column tables are filled in chunks of columns that the bands share
 // out (Prepare). Each chunk works out its own columns' positions and
 // weights and writes only the tables that its kernels read: for the
-// shuffles, not the per-column tables they are made from. Every write lands
-// on cache lines that the last call's bands left on other cores.
+// shuffles, not the per-column tables they are made from. Writes are what
+// costs here, each landing on a cache line that the last call's bands may
+// have left on other cores.
 #include <algorithm>
 #include <atomic>
 #include <iterator>
 #include <limits>
-#include <numeric>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -33,7 +34,6 @@
 #include "core/shared_chunks.h"
 #include "core/stepped_quotient.h"
 #include "core/uninit_vector.h"
-
 
 namespace scale {
 
