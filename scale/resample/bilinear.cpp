@@ -205,11 +205,19 @@ std::pair<std::size_t, std::size_t> BilinearMethod::ChunkColumns(std::size_t chu
 
 void BilinearMethod::Prepare() const {
     Pending& p = *pending_;
-    if (p.fallback_work.Done()) return;
-    p.tables_work.Share([&](std::size_t chunk) { FillChunk(chunk); }, [] {});
+    // Read once the tables' chunks are done: a chunk whose groups did not
+    // fit a window leaves the column tables to the fallback.
+    auto needs_fallback = [&p] {
+        return !p.column_tables && p.shuffles_failed.load(std::memory_order_relaxed);
+    };
+    if (p.tables_work.Done() && (!needs_fallback() || p.fallback_work.Done())) return;
+    p.tables_work.Share([&](std::size_t chunk) { FillChunk(chunk); },
+                        [&] {
+                            if (!needs_fallback()) EndTables();
+                        });
+    if (!needs_fallback()) return;
     p.fallback_work.Share(
         [&](std::size_t chunk) {
-            if (p.column_tables || !p.shuffles_failed.load(std::memory_order_relaxed)) return;
             const auto [k0, k1] = ChunkColumns(chunk);
             ColumnPair pairs[kPixelsPerChunk];
             PairsOf(k0, k1, pairs);

@@ -51,10 +51,12 @@ private:
     // holding the last chunk may have lost its own.
     void WaitUntilDone() const;
 
+    // The counters that the claiming threads change, and apart from them,
+    // on a cache line of its own, the flag that the waiting threads read.
     std::size_t chunks_;
     std::atomic<std::size_t> next_{0};   // the next chunk to claim
     std::atomic<std::size_t> ended_{0};  // chunks finished
-    std::atomic<bool> done_{false};      // finish has run
+    alignas(64) std::atomic<bool> done_{false};  // finish has run
 };
 
 }  // namespace core
