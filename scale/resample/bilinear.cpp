@@ -206,7 +206,9 @@ std::pair<std::size_t, std::size_t> BilinearMethod::ChunkColumns(std::size_t chu
 void BilinearMethod::Prepare() const {
     Pending& p = *pending_;
     // Read once the tables' chunks are done: a chunk whose groups did not
-    // fit a window leaves the column tables to the fallback.
+    // fit a window leaves the column tables to the fallback. Up to a 2:1
+    // shrink, where the shuffles go without them, a group's pairs span at
+    // most 13 bytes of the 16, so that is a guard, not a path taken.
     auto needs_fallback = [&p] {
         return !p.column_tables && p.shuffles_failed.load(std::memory_order_relaxed);
     };
