@@ -61,19 +61,6 @@ constexpr std::size_t kMaskBytesPerBlock = 128;
 constexpr std::size_t kPairWeightsPerBlock = 64;
 constexpr std::size_t kMultipliersPerBlock = 32;
 
-// Whether every column's weight has a multiplier. The weights
-// k * SrcMaxX mod DstMaxX of the columns k = 0 .. DstMaxX - 1 (and the last
-// column's 0) are the multiples of gcd(SrcMaxX, DstMaxX) below DstMaxX,
-// all of them; a weight and DstMaxX less it share a multiplier.
-bool EveryWeightHasMultiplier(const WeightMultipliers& columns, std::int32_t src_max) {
-    const std::uint32_t den = columns.Den();
-    const std::uint32_t step = std::gcd(std::uint32_t(src_max), den);
-    for (std::uint32_t w = 0; w <= den / 2; w += step) {
-        if (!columns.Of(w)) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 // The byte offsets in a row of the pixel's left and right source pixels,
@@ -189,7 +176,11 @@ void BilinearMethod::SizeShuffleTables() {
     if (f.DstMaxX() > kMaxWordWeight || !p.high_x) return;
 
     p.shuffles = true;
-    p.by_multiplier = p.columns && EveryWeightHasMultiplier(*p.columns, f.SrcMaxX());
+    // The weights k * SrcMaxX mod DstMaxX of the columns k = 0 .. DstMaxX - 1
+    // (and the last column's 0) are the multiples of gcd(SrcMaxX, DstMaxX)
+    // below DstMaxX, all of them.
+    p.by_multiplier =
+        p.columns && p.columns->EveryMultipleOf(std::gcd(std::uint32_t(f.SrcMaxX()), dx));
     // Filled block by block with the groups (FillShuffleGroups).
     const std::size_t blocks = (std::size_t(f.Dst.PixelBytes()) + 31) / 32;
     p.window_start.resize(kWindowsPerBlock * blocks);

@@ -15,6 +15,7 @@
 // are gathered from both source rows first (RowTables::GatherFirst).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -114,8 +115,18 @@ public:
     static constexpr std::int16_t kNone = -1;
     // by_weight[w] for w = 0 .. den / 2: the multiplier of w, or kNone.
     WeightMultipliers(std::uint32_t den, std::vector<std::int16_t> by_weight)
-        : den_(den), by_weight_(std::move(by_weight)) {}
+        : den_(den), by_weight_(std::move(by_weight)),
+          every_(std::find(by_weight_.begin(), by_weight_.end(), kNone) == by_weight_.end()) {}
     std::uint32_t Den() const { return den_; }
+    // Whether every multiple of step (0 < step) up to den has a multiplier;
+    // known once per divisor where every weight has one.
+    bool EveryMultipleOf(std::uint32_t step) const {
+        if (every_) return true;
+        for (std::uint32_t w = 0; w <= den_ / 2; w += step) {
+            if (by_weight_[w] == kNone) return false;  // w and den - w share one
+        }
+        return true;
+    }
     // What RowMultiplierAvx2(den, r) gives.
     std::optional<RowMultiplier> Of(std::uint32_t r) const {
         if (r > den_) return std::nullopt;
@@ -128,6 +139,7 @@ public:
 private:
     std::uint32_t den_;
     std::vector<std::int16_t> by_weight_;
+    bool every_;  // every weight has a multiplier
 };
 
 // Those of a divisor den (1 to 32767), or null for any other; made on
